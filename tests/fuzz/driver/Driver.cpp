@@ -1,0 +1,60 @@
+// Feeds a target its seeds and then mutations of them: a fixed few thousand, or as many as fit in a given time.
+// usage: fuzz_NAME SEED_FOLDER [SECONDS]
+
+#include "platform/core/Clock.h"
+#include "platform/core/PrivateFiles.h"
+#include "tests/fuzz/driver/Fuzz.h"
+
+#include <QDir>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr long mutationsInTests = 3000;
+constexpr qsizetype maxInputBytes = 4 << 20;
+
+QByteArray mutated(QByteArray input, const QByteArray& other, std::mt19937& random)
+{
+    static const QByteArrayList tokens = {"\"", "\\", "\n", "{", "}", "[", "]", ",", ":", "-1", "1e999", "null", "\\ud800",
+                                          "99999999999999999999", "\xff\xff\xff\xff", QByteArray(4, '\0'), "<", "&", "\r\n"};
+    const auto below = [&](qsizetype limit) { return limit > 0 ? static_cast<qsizetype>(random() % limit) : 0; };
+    for (qsizetype edits = 1 + below(4); edits > 0; --edits) {
+        const qsizetype at = below(input.size());
+        switch (below(6)) {
+        case 0: input.replace(at, 1, QByteArray(1, static_cast<char>(random()))); break;
+        case 1: input.remove(at, 1 + below(16)); break;
+        case 2: input.insert(at, tokens[below(tokens.size())]); break;
+        case 3: input.insert(at, input.mid(at, 1 + below(32)).repeated(1 + below(300))); break;
+        case 4: input.insert(at, other.mid(below(other.size()), below(64))); break;
+        default: input.truncate(input.size() - below(input.size() / 4 + 2));
+        }
+    }
+    return input.left(maxInputBytes);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace sollerin;
+    QByteArrayList seeds;
+    for (const QFileInfo& file : QDir(argc > 1 ? argv[1] : "seeds").entryInfoList(QDir::Files, QDir::Name))
+        seeds.append(readFile(file.filePath(), maxInputBytes).value_or(QByteArray()));
+    if (seeds.isEmpty()) {
+        std::fputs("No seeds were found.\n", stderr);
+        return 1;
+    }
+    for (const QByteArray& seed : seeds)
+        fuzzOne(seed);
+
+    const bool timed = argc > 2;
+    const Deadline deadline(Seconds(timed ? std::atof(argv[2]) : 0));
+    std::mt19937 random;
+    long count = 0;
+    for (; timed ? !deadline.hasPassed() : count < mutationsInTests; ++count) {
+        const QByteArray& seed = seeds[random() % seeds.size()];
+        fuzzOne(mutated(seed, seeds[random() % seeds.size()], random));
+    }
+    std::printf("%lld seeds and %ld mutations survived.\n", seeds.size(), count);
+}

@@ -1,0 +1,63 @@
+#include "platform/core/Defaults.h"
+#include "platform/core/PrivateFiles.h"
+#include "tests/support/main/Testing.h"
+
+#include <unistd.h>
+
+using namespace sollerin;
+
+TEST(PrivateFiles, RefusesLinksWideModesAndOversize)
+{
+    const QTemporaryDir folder;
+    const QString file = folder.filePath("a/b/secret");
+    ASSERT_TRUE(makePrivateFolder(folder.filePath("a/b")));
+    ASSERT_TRUE(writePrivateFile(file, "hello"));
+    EXPECT_EQ(readPrivateFile(file, 5).value(), "hello");
+    EXPECT_EQ(readPrivateFile(file, 4).error(), FileError::tooLarge);
+    EXPECT_EQ(readPrivateFile(file + "x", 5).error(), FileError::missing);
+
+    QFile::link(file, file + ".link");
+    EXPECT_EQ(readPrivateFile(file + ".link", 5).error(), FileError::unsafe);
+    QFile::link(folder.filePath("a"), folder.filePath("through"));
+    EXPECT_EQ(writePrivateFile(folder.filePath("through/b/secret"), "x").error(), FileError::unsafe);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    EXPECT_EQ(readPrivateFile(file, 5).error(), FileError::unsafe);
+}
+
+TEST(PrivateFiles, ALockHasOneHolder)
+{
+    const QTemporaryDir folder;
+    auto first = lockPrivateFile(folder.filePath("lock"));
+    EXPECT_EQ(lockPrivateFile(folder.filePath("lock")).error(), FileError::locked);
+    first->close();
+    EXPECT_TRUE(lockPrivateFile(folder.filePath("lock")));
+}
+
+TEST(Defaults, KeepsTypesAndAnotherWritersChanges)
+{
+    const QTemporaryDir folder;
+    Defaults one(folder.filePath("defaults.json"));
+    Defaults other(folder.filePath("defaults.json"));
+    ASSERT_TRUE(one.set("real", 3.0));
+    ASSERT_TRUE(other.setBytes("bytes", QByteArray("\0\xff", 2)));
+    ASSERT_TRUE(one.set("dictionary", {{"bytes", "plain text"}}));
+
+    const Defaults later(folder.filePath("defaults.json"));
+    EXPECT_EQ(later.real("real"), 3.0);
+    EXPECT_FALSE(later.integer("real"));
+    EXPECT_EQ(later.bytes("bytes"), QByteArray("\0\xff", 2));
+    EXPECT_EQ(textAt(*later.dictionary("dictionary"), "bytes"), "plain text");
+}
+
+TEST(Defaults, KeepsADamagedFileAside)
+{
+    const QTemporaryDir folder;
+    writeTestFile(folder.filePath("defaults.json"), R"({"dictionary": {"name": "Div)");
+    Defaults defaults(folder.filePath("defaults.json"));
+    EXPECT_FALSE(defaults.contains("name"));
+    EXPECT_TRUE(defaults.set("name", "new"));
+
+    const QStringList kept = QDir(folder.path()).entryList({"*.damaged-*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(readFile(folder.filePath(kept.first()), 100)->endsWith("Div"));
+}

@@ -1,0 +1,3 @@
+#include "tests/support/main/Testing.h"
+
+int main(int argc, char** argv) { return sollerin::runTests(argc, argv); }
