@@ -34,7 +34,7 @@ set(common_headers
     <QApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QImage> <QLabel> <QPainter> <QPointer> <QPushButton>
     <QRegularExpression> <QStringList> <QTimer> <QUrl> <QUuid> <QWidget>)
 
-file(CONFIGURE OUTPUT empty.cpp CONTENT "")
+file(CONFIGURE OUTPUT empty.cpp CONTENT "// Gives every target at least one source.")
 add_library(product_headers OBJECT ${PROJECT_BINARY_DIR}/empty.cpp)
 target_link_libraries(product_headers PRIVATE sollerin_settings)
 target_precompile_headers(product_headers PRIVATE ${common_headers})

@@ -9,7 +9,8 @@ EditionInfo::EditionInfo(const Json& info)
 {
     if (const auto text = textAt(info, "CFBundleVersion"); text && matchesWhole(*text, "[1-9][0-9]{0,6}"))
         build = text->toInt();
-    if (const auto text = textAt(info, "CFBundleShortVersionString"); text && matchesWhole(*text, R"([0-9]{1,4}(?:\.[0-9]{1,4}){0,2})"))
+    if (const auto text = textAt(info, "CFBundleShortVersionString");
+        text && matchesWhole(*text, R"([0-9]{1,4}(?:\.[0-9]{1,4}){0,2})"))
         version = *text;
 }
 

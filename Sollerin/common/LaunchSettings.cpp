@@ -25,14 +25,18 @@ LaunchSettings& processSettings()
 
 } // namespace
 
-const QStringList LaunchSettings::roomChecks = {
-    "--check-panel-ui",    "--check-updates-ui",  "--check-remove-ui", "--check-stage-prompt-ui", "--check-access-ui",
-    "--check-handover-ui", "--check-personal-ui", "--check-room-ui",   "--check-room-slide",      "--check-room-controls"};
+const QStringList LaunchSettings::roomChecks = {"--check-panel-ui",        "--check-updates-ui", "--check-remove-ui",
+                                                "--check-stage-prompt-ui", "--check-access-ui",  "--check-handover-ui",
+                                                "--check-personal-ui",     "--check-room-ui",    "--check-room-slide",
+                                                "--check-room-controls"};
 
 const QStringList LaunchSettings::voiceSetupFlags = {"--voice-routing", "--voice-routing-status", "--voice-test-prompt",
                                                      "--check-voice-routing-ui"};
 
-bool isSessionCode(const QString& text) { return matchesWhole(text, "[0-9A-F]{12}"); }
+bool isSessionCode(const QString& text)
+{
+    return matchesWhole(text, "[0-9A-F]{12}");
+}
 
 LaunchSettings::LaunchSettings(QStringList arguments, const Bundle& bundle)
     : args(std::move(arguments))
@@ -62,19 +66,28 @@ LaunchSettings::LaunchSettings(QStringList arguments, const Bundle& bundle)
     testingSDKUI = testingLongSDKUI || isExactly("--check-sdk-ui");
     testingUI = isExactly("--check-rehearsal-ui");
     testingLiveUI = testingSDKUI || isExactly("--check-live-ui");
-    offscreen = isExactly("--check-profile-boundaries") || isExactly("--check-ui") || checkingRoom || testingVoiceSetup ||
-                testingUI || testingLiveUI || testingMeetingUI || testingRecordingUI || testingConversationUI ||
-                testingListenUI || testingExcerptUI || testingListenStatusUI;
+    offscreen = isExactly("--check-profile-boundaries") || isExactly("--check-ui") || checkingRoom ||
+                testingVoiceSetup || testingUI || testingLiveUI || testingMeetingUI || testingRecordingUI ||
+                testingConversationUI || testingListenUI || testingExcerptUI || testingListenStatusUI;
 
-    const auto opensSession = [this](const QString& option) { return args.value(0) == option && isSessionCode(args.value(1)); };
+    const auto opensSession = [this](const QString& option) {
+        return args.value(0) == option && isSessionCode(args.value(1));
+    };
     nativeListen = args.size() == 2 && opensSession("--native-listen");
     nativeMeeting = args.size() == 2 && opensSession("--native-meeting");
     presentingSound = args.size() == 3 && opensSession("--codex-voice") && args[2] == "--present-sound";
     explicitPracticeLimit = args.size() == 5 && args[3] == "--turn-limit" && matchesWhole(args[4], "[2-9]|10");
-    sdkConversation = (args.size() == 3 || explicitPracticeLimit) && opensSession("--codex-voice") && args[2] == "--sdk-test";
+    sdkConversation =
+        (args.size() == 3 || explicitPracticeLimit) && opensSession("--codex-voice") && args[2] == "--sdk-test";
 }
 
-const LaunchSettings& launchSettings() { return processSettings(); }
-void fixLaunchSettings(LaunchSettings settings) { processSettings() = std::move(settings); }
+const LaunchSettings& launchSettings()
+{
+    return processSettings();
+}
+void fixLaunchSettings(LaunchSettings settings)
+{
+    processSettings() = std::move(settings);
+}
 
 } // namespace sollerin

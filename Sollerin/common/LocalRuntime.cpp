@@ -17,8 +17,9 @@ constexpr qsizetype maxProbeBytes = 65'536;
 
 bool hasRuntimeFiles(const QStringList& files)
 {
-    return launchSettings().nodePath &&
-           std::ranges::all_of(files, [](const QString& file) { return isReadableFile(launchSettings().runtimeFile(file)); });
+    return launchSettings().nodePath && std::ranges::all_of(files, [](const QString& file) {
+               return isReadableFile(launchSettings().runtimeFile(file));
+           });
 }
 
 bool isOfflineKit(const Json& reply)
@@ -33,7 +34,8 @@ bool isCompleteRehearsal(const Json& result)
     return boolAt(result, "offline") == true && boolAt(result, "scripted") == true && boolAt(result, "live") == false &&
            integerAt(result, "recognized") == 2 && integerAt(result, "turns") == 2 &&
            integerAt(result, "verifiedResets") == 2 && integerAt(result, "frames") == 2 &&
-           integerAt(result, "pcmBytes") >= 1 && boolAt(result, "muted") == true && boolAt(result, "handRaised") == false;
+           integerAt(result, "pcmBytes") >= 1 && boolAt(result, "muted") == true &&
+           boolAt(result, "handRaised") == false;
 }
 
 // The output of a child that succeeded and wrote one object that `accepts`.
@@ -51,7 +53,8 @@ QString probeSDK(Seconds timeout)
     const QString& bridge = launchSettings().sdkHelper;
     if (!QFileInfo::exists(bridge))
         return "absent";
-    return acceptedOutput(helper(bridge, {"--probe"}), {timeout, maxProbeBytes}, isOfflineKit) ? sdkVersion : "unavailable";
+    return acceptedOutput(helper(bridge, {"--probe"}), {timeout, maxProbeBytes}, isOfflineKit) ? sdkVersion
+                                                                                               : "unavailable";
 }
 
 std::optional<QByteArray> runRehearsal()
@@ -63,7 +66,10 @@ std::optional<QByteArray> runRehearsal()
                           {rehearsalTimeout, maxRehearsalBytes}, isCompleteRehearsal);
 }
 
-bool voiceBridgeInstalled() { return hasRuntimeFiles({"desktop/native-live.mjs"}); }
+bool voiceBridgeInstalled()
+{
+    return hasRuntimeFiles({"desktop/native-live.mjs"});
+}
 
 bool sdkChatInstalled()
 {
@@ -85,7 +91,8 @@ bool companionPresent()
 
 std::optional<QString> chromePath()
 {
-    for (const char* path : {"/opt/google/chrome/chrome", "/usr/bin/google-chrome", "/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+    for (const char* path :
+         {"/opt/google/chrome/chrome", "/usr/bin/google-chrome", "/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
         if (isExecutableFile(path))
             return path;
     }

@@ -9,7 +9,10 @@
 
 namespace sollerin::bench {
 
-void adoptBuildBundle() { Bundle::adopt(QDir::cleanPath(executablePath() + "/../../../Sollerin.app")); }
+void adoptBuildBundle()
+{
+    Bundle::adopt(QDir::cleanPath(executablePath() + "/../../../Sollerin.app"));
+}
 
 std::vector<double> timeEach(int count, const std::function<void()>& work)
 {
@@ -33,8 +36,9 @@ double percentile(std::vector<double> values, double fraction)
 void report(const Figure& figure)
 {
     const auto withUnit = [&](double value) { return QString::number(value, 'f', 2) + ' ' + figure.unit; };
-    std::printf("| %-62s | %16s | %-22s | %14s |\n", qUtf8Printable(figure.name), qUtf8Printable(withUnit(figure.value)),
-                qUtf8Printable(figure.target), qUtf8Printable(figure.baseline ? withUnit(*figure.baseline) : QString()));
+    std::printf("| %-62s | %16s | %-22s | %14s |\n", qUtf8Printable(figure.name),
+                qUtf8Printable(withUnit(figure.value)), qUtf8Printable(figure.target),
+                qUtf8Printable(figure.baseline ? withUnit(*figure.baseline) : QString()));
     std::fflush(stdout);
 }
 

@@ -102,13 +102,20 @@ QByteArray writePropertyList(const Json& dictionary)
 
 Bundle::Bundle(QString path)
     : path_(std::move(path))
-    , info_(parsePropertyList(readFile(path_ + "/Contents/Info.plist", maxInfoBytes).value_or(QByteArray())).value_or(Json::object()))
+    , info_(parsePropertyList(readFile(path_ + "/Contents/Info.plist", maxInfoBytes).value_or(QByteArray()))
+                .value_or(Json::object()))
 {
 }
 
-const Bundle& Bundle::main() { return mainBundle(); }
+const Bundle& Bundle::main()
+{
+    return mainBundle();
+}
 
-void Bundle::adopt(const QString& path) { mainBundle() = Bundle(path); }
+void Bundle::adopt(const QString& path)
+{
+    mainBundle() = Bundle(path);
+}
 
 const QString& executablePath()
 {

@@ -159,8 +159,9 @@ std::expected<RunResult, RunFailure> supervise(ChildProcess& child, const RunLim
 
 Command& Command::grantDesktop()
 {
-    static const QStringList addresses = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-                                          "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE", "PULSE_SERVER"};
+    static const QStringList addresses = {
+        "DISPLAY",         "XAUTHORITY",  "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PIPEWIRE_RUNTIME_DIR",
+        "PIPEWIRE_REMOTE", "PULSE_SERVER"};
     const auto ours = QProcessEnvironment::systemEnvironment();
     for (const QString& name : ours.keys()) {
         if (name.startsWith("XDG_") || addresses.contains(name))
@@ -175,7 +176,11 @@ struct ChildProcess::Handle {
     pid_t pid;
     FileDescriptor exited;
 
-    explicit Handle(pid_t child) : pid(child), exited(static_cast<int>(syscall(SYS_pidfd_open, child, 0))) {}
+    explicit Handle(pid_t child)
+        : pid(child)
+        , exited(static_cast<int>(syscall(SYS_pidfd_open, child, 0)))
+    {
+    }
 
     ~Handle()
     {
@@ -196,7 +201,10 @@ struct ChildProcess::Handle {
     }
 };
 
-ChildProcess::ChildProcess(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
+ChildProcess::ChildProcess(std::shared_ptr<Handle> handle)
+    : handle_(std::move(handle))
+{
+}
 ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
 ChildProcess::~ChildProcess() = default;
 
@@ -230,7 +238,10 @@ std::expected<ChildProcess, int> ChildProcess::launch(const Command& command)
     return child;
 }
 
-pid_t ChildProcess::pid() const { return handle_ ? handle_->pid : 0; }
+pid_t ChildProcess::pid() const
+{
+    return handle_ ? handle_->pid : 0;
+}
 
 std::optional<int> ChildProcess::wait(Seconds timeout) const
 {
@@ -242,10 +253,10 @@ void ChildProcess::onExit(std::function<void(int status)> callback)
     // The watch stays where it is when this object moves; `self` tells the callback where that is.
     auto self = std::make_shared<DescriptorWatch*>();
     exitWatch_ = std::make_unique<DescriptorWatch>(handle_->exited.get(), DescriptorWatch::Event::readable,
-        [self, handle = handle_.get(), callback = std::move(callback)] {
-            (*self)->setEnabled(false);
-            notify(callback, handle->wait(0s).value_or(128 + SIGKILL));
-        });
+                                                   [self, handle = handle_.get(), callback = std::move(callback)] {
+                                                       (*self)->setEnabled(false);
+                                                       notify(callback, handle->wait(0s).value_or(128 + SIGKILL));
+                                                   });
     *self = exitWatch_.get();
 }
 

@@ -15,16 +15,34 @@ std::uint64_t nanoseconds(clockid_t clock)
     return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000 + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-double seconds(clockid_t clock) { return static_cast<double>(nanoseconds(clock)) / 1e9; }
+double seconds(clockid_t clock)
+{
+    return static_cast<double>(nanoseconds(clock)) / 1e9;
+}
 
 } // namespace
 
-double uptime() { return seconds(CLOCK_MONOTONIC); }
-std::uint64_t uptimeNanoseconds() { return nanoseconds(CLOCK_MONOTONIC); }
-double continuousTime() { return seconds(CLOCK_BOOTTIME); }
-double wallTime() { return seconds(CLOCK_REALTIME); }
+double uptime()
+{
+    return seconds(CLOCK_MONOTONIC);
+}
+std::uint64_t uptimeNanoseconds()
+{
+    return nanoseconds(CLOCK_MONOTONIC);
+}
+double continuousTime()
+{
+    return seconds(CLOCK_BOOTTIME);
+}
+double wallTime()
+{
+    return seconds(CLOCK_REALTIME);
+}
 
-Seconds Deadline::remaining() const { return Seconds(std::max(0.0, end_ - uptime())); }
+Seconds Deadline::remaining() const
+{
+    return Seconds(std::max(0.0, end_ - uptime()));
+}
 
 int Deadline::remainingMilliseconds() const
 {

@@ -15,7 +15,10 @@ namespace {
 constexpr qsizetype maxFileBytes = 64 << 20;
 constexpr auto lockWait = 500ms;
 
-Json binary(const QByteArray& bytes) { return Json::binary({bytes.begin(), bytes.end()}); }
+Json binary(const QByteArray& bytes)
+{
+    return Json::binary({bytes.begin(), bytes.end()});
+}
 
 QByteArray bytesOf(const Json& value)
 {
@@ -66,9 +69,15 @@ std::optional<T> typed(const std::optional<Json>& value, std::optional<T> (*read
 
 } // namespace
 
-Defaults::Defaults(QString filePath) : path_(std::move(filePath)) {}
+Defaults::Defaults(QString filePath)
+    : path_(std::move(filePath))
+{
+}
 
-Defaults& Defaults::standard() { return suite("defaults"); }
+Defaults& Defaults::standard()
+{
+    return suite("defaults");
+}
 
 Defaults& Defaults::suite(const QString& name)
 {
@@ -88,11 +97,26 @@ std::optional<Json> Defaults::value(const QString& key) const
     return member ? std::optional<Json>(std::in_place, *member) : std::nullopt;
 }
 
-std::optional<bool> Defaults::boolean(const QString& key) const { return typed(value(key), asBool); }
-std::optional<std::int64_t> Defaults::integer(const QString& key) const { return typed(value(key), asInteger); }
-std::optional<double> Defaults::real(const QString& key) const { return typed(value(key), asNumber); }
-std::optional<QString> Defaults::text(const QString& key) const { return typed(value(key), asText); }
-std::optional<QStringList> Defaults::textList(const QString& key) const { return typed(value(key), asTextList); }
+std::optional<bool> Defaults::boolean(const QString& key) const
+{
+    return typed(value(key), asBool);
+}
+std::optional<std::int64_t> Defaults::integer(const QString& key) const
+{
+    return typed(value(key), asInteger);
+}
+std::optional<double> Defaults::real(const QString& key) const
+{
+    return typed(value(key), asNumber);
+}
+std::optional<QString> Defaults::text(const QString& key) const
+{
+    return typed(value(key), asText);
+}
+std::optional<QStringList> Defaults::textList(const QString& key) const
+{
+    return typed(value(key), asTextList);
+}
 
 std::optional<QByteArray> Defaults::bytes(const QString& key) const
 {
@@ -128,7 +152,10 @@ bool Defaults::set(const QString& key, const Json& value)
     });
 }
 
-bool Defaults::setBytes(const QString& key, const QByteArray& bytes) { return set(key, binary(bytes)); }
+bool Defaults::setBytes(const QString& key, const QByteArray& bytes)
+{
+    return set(key, binary(bytes));
+}
 
 bool Defaults::removeAll()
 {

@@ -45,9 +45,15 @@ void FileDescriptor::close()
         ::close(release());
 }
 
-void setNonBlocking(int descriptor) { fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK); }
+void setNonBlocking(int descriptor)
+{
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+}
 
-bool waitUntilReadable(int descriptor, const Deadline& deadline) { return waitFor(descriptor, POLLIN, deadline); }
+bool waitUntilReadable(int descriptor, const Deadline& deadline)
+{
+    return waitFor(descriptor, POLLIN, deadline);
+}
 
 bool writeAll(int descriptor, QByteArrayView bytes, const std::optional<Deadline>& deadline)
 {

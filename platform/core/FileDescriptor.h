@@ -12,8 +12,14 @@ namespace sollerin {
 class FileDescriptor {
 public:
     FileDescriptor() = default;
-    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : descriptor_(other.release()) {}
+    explicit FileDescriptor(int descriptor)
+        : descriptor_(descriptor)
+    {
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : descriptor_(other.release())
+    {
+    }
     FileDescriptor& operator=(FileDescriptor&& other) noexcept;
     ~FileDescriptor() { close(); }
 
@@ -36,8 +42,10 @@ bool writeAll(int descriptor, QByteArrayView bytes, const std::optional<Deadline
 // One read of at most `maxBytes`: empty at the end of input or on an error, none when it would block.
 std::optional<QByteArray> readSome(int descriptor, qsizetype maxBytes = 65'536);
 // None when the input ends, fails or passes the deadline first.
-std::optional<QByteArray> readExactly(int descriptor, qsizetype count, const std::optional<Deadline>& deadline = std::nullopt);
+std::optional<QByteArray> readExactly(int descriptor, qsizetype count,
+                                      const std::optional<Deadline>& deadline = std::nullopt);
 // None when the input fails, passes the deadline or holds more than `maxBytes`.
-std::optional<QByteArray> readToEnd(int descriptor, qsizetype maxBytes, const std::optional<Deadline>& deadline = std::nullopt);
+std::optional<QByteArray> readToEnd(int descriptor, qsizetype maxBytes,
+                                    const std::optional<Deadline>& deadline = std::nullopt);
 
 } // namespace sollerin

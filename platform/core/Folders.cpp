@@ -32,12 +32,30 @@ QString home()
     return resolved(account ? QFile::decodeName(account->pw_dir) : "/");
 }
 
-QString temporary() { return base("TMPDIR", "/tmp"); }
-QString applicationSupport() { return base("XDG_DATA_HOME", home() + "/.local/share"); }
-QString caches() { return base("XDG_CACHE_HOME", home() + "/.cache"); }
-QString configuration() { return base("XDG_CONFIG_HOME", home() + "/.config"); }
-QString privateRuntime() { return "/tmp/sl-" + QString::number(getuid()); }
-QString applications() { return resolved(home() + "/Applications"); }
+QString temporary()
+{
+    return base("TMPDIR", "/tmp");
+}
+QString applicationSupport()
+{
+    return base("XDG_DATA_HOME", home() + "/.local/share");
+}
+QString caches()
+{
+    return base("XDG_CACHE_HOME", home() + "/.cache");
+}
+QString configuration()
+{
+    return base("XDG_CONFIG_HOME", home() + "/.config");
+}
+QString privateRuntime()
+{
+    return "/tmp/sl-" + QString::number(getuid());
+}
+QString applications()
+{
+    return resolved(home() + "/Applications");
+}
 
 bool isInstalledLocation(const QString& bundlePath)
 {

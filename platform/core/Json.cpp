@@ -64,10 +64,22 @@ std::optional<Json> parseJsonObject(QByteArrayView bytes)
     return value;
 }
 
-QByteArray toBytes(const Json& value) { return compact(value); }
-QByteArray toBytes(const OrderedJson& value) { return compact(value); }
-QByteArray toLine(const Json& value) { return compact(value) + '\n'; }
-QByteArray toLine(const OrderedJson& value) { return compact(value) + '\n'; }
+QByteArray toBytes(const Json& value)
+{
+    return compact(value);
+}
+QByteArray toBytes(const OrderedJson& value)
+{
+    return compact(value);
+}
+QByteArray toLine(const Json& value)
+{
+    return compact(value) + '\n';
+}
+QByteArray toLine(const OrderedJson& value)
+{
+    return compact(value) + '\n';
+}
 
 std::optional<bool> asBool(const Json& value)
 {
@@ -142,13 +154,34 @@ const Json* listAt(const Json& object, std::string_view key)
     return member && member->is_array() ? member : nullptr;
 }
 
-std::optional<bool> boolAt(const Json& object, std::string_view key) { return read(object, key, asBool); }
-std::optional<std::int64_t> integerAt(const Json& object, std::string_view key) { return read(object, key, asInteger); }
-std::optional<std::int64_t> wholeNumberAt(const Json& object, std::string_view key) { return read(object, key, asWholeNumber); }
-std::optional<double> numberAt(const Json& object, std::string_view key) { return read(object, key, asNumber); }
-std::optional<QString> textAt(const Json& object, std::string_view key) { return read(object, key, asText); }
-std::optional<QStringList> textListAt(const Json& object, std::string_view key) { return read(object, key, asTextList); }
-bool hasKey(const Json& object, std::string_view key) { return memberAt(object, key) != nullptr; }
+std::optional<bool> boolAt(const Json& object, std::string_view key)
+{
+    return read(object, key, asBool);
+}
+std::optional<std::int64_t> integerAt(const Json& object, std::string_view key)
+{
+    return read(object, key, asInteger);
+}
+std::optional<std::int64_t> wholeNumberAt(const Json& object, std::string_view key)
+{
+    return read(object, key, asWholeNumber);
+}
+std::optional<double> numberAt(const Json& object, std::string_view key)
+{
+    return read(object, key, asNumber);
+}
+std::optional<QString> textAt(const Json& object, std::string_view key)
+{
+    return read(object, key, asText);
+}
+std::optional<QStringList> textListAt(const Json& object, std::string_view key)
+{
+    return read(object, key, asTextList);
+}
+bool hasKey(const Json& object, std::string_view key)
+{
+    return memberAt(object, key) != nullptr;
+}
 
 bool hasOnlyKeys(const Json& object, KeyList keys)
 {

@@ -18,8 +18,8 @@ public:
     template <typename Function>
     auto guard(Function function) const
     {
-        return [token = watch(), function = std::move(function)]<typename... Arguments>(Arguments&&... arguments) mutable
-               -> std::invoke_result_t<Function&, Arguments...> {
+        return [token = watch(), function = std::move(function)]<typename... Arguments>(
+                   Arguments&&... arguments) mutable -> std::invoke_result_t<Function&, Arguments...> {
             if (token.expired())
                 return std::invoke_result_t<Function&, Arguments...>();
             return function(std::forward<Arguments>(arguments)...);

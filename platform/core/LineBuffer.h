@@ -8,7 +8,10 @@ namespace sollerin {
 // Cuts a byte stream into lines that end with a line feed. The limit does not count the line feed.
 class LineBuffer {
 public:
-    explicit LineBuffer(qsizetype maxLineBytes) : maxLineBytes_(maxLineBytes) {}
+    explicit LineBuffer(qsizetype maxLineBytes)
+        : maxLineBytes_(maxLineBytes)
+    {
+    }
 
     void append(QByteArrayView bytes) { pending_.append(bytes); }
     // The next whole line. None when there is none yet, or when the next one is too long.

@@ -10,7 +10,8 @@
 namespace sollerin {
 
 DescriptorWatch::DescriptorWatch(int descriptor, Event event, std::function<void()> onReady)
-    : notifier_(new QSocketNotifier(descriptor, event == Event::readable ? QSocketNotifier::Read : QSocketNotifier::Write))
+    : notifier_(
+          new QSocketNotifier(descriptor, event == Event::readable ? QSocketNotifier::Read : QSocketNotifier::Write))
 {
     QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, std::move(onReady));
 }
@@ -23,7 +24,10 @@ DescriptorWatch::~DescriptorWatch()
     notifier_->deleteLater();
 }
 
-void DescriptorWatch::setEnabled(bool enabled) { notifier_->setEnabled(enabled); }
+void DescriptorWatch::setEnabled(bool enabled)
+{
+    notifier_->setEnabled(enabled);
+}
 
 LineReader::LineReader(FileDescriptor source, qsizetype maxLineBytes, std::function<void(const QByteArray&)> onLine,
                        std::function<void(End)> onEnd)
@@ -58,7 +62,8 @@ void LineReader::read()
 PipeWriter::PipeWriter(FileDescriptor destination, std::function<void()> onFailure)
     : destination_(std::move(destination))
     , onFailure_(std::move(onFailure))
-    , watch_(std::make_unique<DescriptorWatch>(destination_.get(), DescriptorWatch::Event::writable, [this] { flush(); }))
+    , watch_(
+          std::make_unique<DescriptorWatch>(destination_.get(), DescriptorWatch::Event::writable, [this] { flush(); }))
 {
     std::signal(SIGPIPE, SIG_IGN);
     setNonBlocking(destination_.get());

@@ -21,7 +21,9 @@ std::expected<FileDescriptor, FileError> openRegular(const QString& path, int fl
     // Without O_NONBLOCK, a FIFO in the file's place would hang the open.
     FileDescriptor file(open(QFile::encodeName(path), flags | O_CLOEXEC | O_NONBLOCK, 0600));
     if (!file)
-        return std::unexpected(errno == ENOENT ? FileError::missing : errno == ELOOP ? FileError::unsafe : FileError::failed);
+        return std::unexpected(errno == ENOENT  ? FileError::missing
+                               : errno == ELOOP ? FileError::unsafe
+                                                : FileError::failed);
     struct stat status {};
     if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::unexpected(FileError::unsafe);
@@ -100,8 +102,14 @@ std::expected<QByteArray, FileError> readFile(const QString& path, qsizetype max
     return contents(openRegular(path, O_RDONLY), maxBytes);
 }
 
-bool isReadableFile(const QString& path) { return isRegularWithAccess(path, R_OK); }
-bool isExecutableFile(const QString& path) { return isRegularWithAccess(path, X_OK); }
+bool isReadableFile(const QString& path)
+{
+    return isRegularWithAccess(path, R_OK);
+}
+bool isExecutableFile(const QString& path)
+{
+    return isRegularWithAccess(path, X_OK);
+}
 
 std::expected<FileDescriptor, FileError> lockPrivateFile(const QString& path, Seconds wait)
 {

@@ -15,13 +15,20 @@ void postToMain(Task task)
 {
     if (auto* application = QCoreApplication::instance()) {
         auto shared = std::make_shared<Task>(std::move(task));
-        QMetaObject::invokeMethod(application, [shared = std::move(shared)] { (*shared)(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [shared = std::move(shared)] { (*shared)(); }, Qt::QueuedConnection);
     }
 }
 
-bool isMainThread() { return gettid() == getpid(); }
+bool isMainThread()
+{
+    return gettid() == getpid();
+}
 
-void runInBackground(Task task) { std::thread(std::move(task)).detach(); }
+void runInBackground(Task task)
+{
+    std::thread(std::move(task)).detach();
+}
 
 struct SerialQueue::State {
     std::mutex mutex;
@@ -69,7 +76,10 @@ SerialQueue::~SerialQueue()
         thread_.join();
 }
 
-void SerialQueue::async(Task task) { asyncAfter(0s, std::move(task)); }
+void SerialQueue::async(Task task)
+{
+    asyncAfter(0s, std::move(task));
+}
 
 void SerialQueue::asyncAfter(Seconds delay, Task task)
 {

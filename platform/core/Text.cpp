@@ -35,14 +35,24 @@ const QRegularExpression& compiled(const QString& pattern)
 
 } // namespace
 
-qsizetype graphemeCount(const QString& text) { return graphemes(text).size(); }
-qsizetype scalarCount(const QString& text) { return std::ssize(scalars(text)); }
-qsizetype utf8Count(const QString& text) { return text.toUtf8().size(); }
+qsizetype graphemeCount(const QString& text)
+{
+    return graphemes(text).size();
+}
+qsizetype scalarCount(const QString& text)
+{
+    return std::ssize(scalars(text));
+}
+qsizetype utf8Count(const QString& text)
+{
+    return text.toUtf8().size();
+}
 
 QStringList graphemes(const QString& text)
 {
     UErrorCode status = U_ZERO_ERROR;
-    thread_local const BreakIterator iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    thread_local const BreakIterator iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     return split(text, iterator);
 }
 
@@ -91,7 +101,8 @@ bool hasControlCharacter(const QString& text)
 
 bool hasLineBreak(const QString& text)
 {
-    return std::ranges::any_of(text, [](QChar unit) { return QStringView(u"\n\v\f\r\u0085\u2028\u2029").contains(unit); });
+    return std::ranges::any_of(text,
+                               [](QChar unit) { return QStringView(u"\n\v\f\r\u0085\u2028\u2029").contains(unit); });
 }
 
 bool matchesWhole(const QString& text, const QString& pattern)
@@ -99,7 +110,10 @@ bool matchesWhole(const QString& text, const QString& pattern)
     return containsMatch(text, QRegularExpression::anchoredPattern(pattern));
 }
 
-bool containsMatch(const QString& text, const QString& pattern) { return compiled(pattern).match(text).hasMatch(); }
+bool containsMatch(const QString& text, const QString& pattern)
+{
+    return compiled(pattern).match(text).hasMatch();
+}
 
 QStringList sentences(const QString& text)
 {
@@ -115,7 +129,8 @@ QStringList sentences(const QString& text)
 
 std::optional<QString> decodeUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder.decode(bytes);
     // Only well-formed input survives the way back unchanged.
     return QByteArrayView(text.toUtf8()) == bytes ? std::optional(text) : std::nullopt;
@@ -129,6 +144,9 @@ std::optional<QByteArray> decodeBase64(const QString& text)
     return result ? std::optional(std::move(result.decoded)) : std::nullopt;
 }
 
-QString encodeBase64(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
+QString encodeBase64(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
 
 } // namespace sollerin

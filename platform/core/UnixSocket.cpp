@@ -13,7 +13,8 @@ namespace sollerin {
 namespace {
 
 // Makes a non-blocking socket and binds or connects it.
-std::expected<FileDescriptor, int> openSocket(const QString& path, SocketKind kind, int (*attach)(int, const sockaddr*, socklen_t))
+std::expected<FileDescriptor, int> openSocket(const QString& path, SocketKind kind,
+                                              int (*attach)(int, const sockaddr*, socklen_t))
 {
     const QByteArray name = QFile::encodeName(path);
     sockaddr_un address{.sun_family = AF_UNIX};
@@ -40,7 +41,10 @@ std::expected<FileDescriptor, int> listenAt(const QString& path, SocketKind kind
     return listener;
 }
 
-FileDescriptor acceptFrom(int listener) { return FileDescriptor(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)); }
+FileDescriptor acceptFrom(int listener)
+{
+    return FileDescriptor(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+}
 
 std::expected<FileDescriptor, int> connectTo(const QString& path, SocketKind kind)
 {
@@ -78,7 +82,8 @@ std::optional<Packet> receivePacket(int socket, qsizetype maxBytes, const Deadli
     // Room for exactly one descriptor: the kernel closes any further ones.
     msghdr message{.msg_iov = &data, .msg_iovlen = 1, .msg_control = control, .msg_controllen = CMSG_LEN(sizeof(int))};
     const ssize_t count = TEMP_FAILURE_RETRY(recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC));
-    if (const cmsghdr* header = count < 0 ? nullptr : CMSG_FIRSTHDR(&message); header && header->cmsg_type == SCM_RIGHTS) {
+    if (const cmsghdr* header = count < 0 ? nullptr : CMSG_FIRSTHDR(&message);
+        header && header->cmsg_type == SCM_RIGHTS) {
         int attachment;
         std::memcpy(&attachment, CMSG_DATA(header), sizeof attachment);
         packet.attachment = FileDescriptor(attachment);

@@ -4,8 +4,14 @@
 
 namespace sollerin {
 
-QString uuidText(const QUuid& identifier) { return identifier.toString(QUuid::WithoutBraces).toUpper(); }
-QString newUuidText() { return uuidText(QUuid::createUuid()); }
+QString uuidText(const QUuid& identifier)
+{
+    return identifier.toString(QUuid::WithoutBraces).toUpper();
+}
+QString newUuidText()
+{
+    return uuidText(QUuid::createUuid());
+}
 
 std::optional<QUuid> parseUuid(const std::optional<QString>& text)
 {

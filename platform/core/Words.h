@@ -32,7 +32,7 @@ struct Words {
     std::optional<Enum> parse(const std::optional<QString>& text) const
     {
         for (const auto& row : rows) {
-            if (text && *text == QUtf8StringView(row.word))
+            if (text && *text == row.word)
                 return row.value;
         }
         return std::nullopt;

@@ -13,7 +13,10 @@ PermissionWindows installedWindows;
 // Requests that arrive while a prompt is up share its answer.
 std::map<Permission, std::vector<std::function<void(bool)>>> waiting;
 
-Defaults& answers() { return Defaults::suite("permissions"); }
+Defaults& answers()
+{
+    return Defaults::suite("permissions");
+}
 
 void answerWaiting(Permission permission)
 {
@@ -41,7 +44,10 @@ void storePermission(Permission permission, PermissionStatus status)
     answers().set(permissionWords.word(permission), undecided ? Json() : Json(status == PermissionStatus::authorized));
 }
 
-void installPermissionWindows(PermissionWindows windows) { installedWindows = std::move(windows); }
+void installPermissionWindows(PermissionWindows windows)
+{
+    installedWindows = std::move(windows);
+}
 
 void requestPermission(Permission permission, std::function<void(bool granted)> done)
 {
@@ -56,6 +62,9 @@ void requestPermission(Permission permission, std::function<void(bool granted)> 
     });
 }
 
-void showPermissionSettings(Permission permission) { notify(installedWindows.showSettings, permission); }
+void showPermissionSettings(Permission permission)
+{
+    notify(installedWindows.showSettings, permission);
+}
 
 } // namespace sollerin

@@ -31,7 +31,8 @@ QStringList hiddenFolders()
 // What the child must still reach when it lies in the temporary folder.
 QStringList neededPaths(const Command& command)
 {
-    return QStringList{Bundle::main().path(), folders::home(), command.executable, command.directory} + command.arguments;
+    return QStringList{Bundle::main().path(), folders::home(), command.executable, command.directory} +
+           command.arguments;
 }
 
 } // namespace
@@ -39,10 +40,25 @@ QStringList neededPaths(const Command& command)
 Command sandboxed(Command command, const SandboxProfile& profile)
 {
     const QString bind = profile.allowsWrites ? "--bind" : "--ro-bind";
-    QStringList arguments = {"--unshare-user", "--unshare-net", "--unshare-pid", "--unshare-ipc", "--die-with-parent",
-                             "--cap-drop", "ALL", bind, "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp"};
+    QStringList arguments = {"--unshare-user",
+                             "--unshare-net",
+                             "--unshare-pid",
+                             "--unshare-ipc",
+                             "--die-with-parent",
+                             "--cap-drop",
+                             "ALL",
+                             bind,
+                             "/",
+                             "/",
+                             "--dev",
+                             "/dev",
+                             "--proc",
+                             "/proc",
+                             "--tmpfs",
+                             "/tmp"};
     for (const QString& path : neededPaths(command)) {
-        if (const QString real = path.startsWith('/') ? QFileInfo(path).canonicalFilePath() : QString(); real.startsWith("/tmp/"))
+        if (const QString real = path.startsWith('/') ? QFileInfo(path).canonicalFilePath() : QString();
+            real.startsWith("/tmp/"))
             arguments << bind << real << real;
     }
     for (const QString& folder : profile.readOnly)

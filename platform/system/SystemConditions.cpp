@@ -28,7 +28,10 @@ const QString loginPath = "/org/freedesktop/login1";
 const QString loginManager = "org.freedesktop.login1.Manager";
 const QString properties = "org.freedesktop.DBus.Properties";
 
-QByteArray valueOf(const QString& path) { return readFile(path, 4096).value_or(QByteArray()).trimmed(); }
+QByteArray valueOf(const QString& path)
+{
+    return readFile(path, 4096).value_or(QByteArray()).trimmed();
+}
 
 // The kernel throttles at a "passive" trip point and shuts down at a "critical" one.
 ThermalState zoneState(const QString& zone)
@@ -46,7 +49,8 @@ ThermalState zoneState(const QString& zone)
         if (type == "passive")
             state = std::max(state, temperature >= limit ? ThermalState::serious : ThermalState::fair);
         else
-            state = std::max(state, temperature >= limit - fairMarginMillidegrees / 2 ? ThermalState::critical : ThermalState::serious);
+            state = std::max(state, temperature >= limit - fairMarginMillidegrees / 2 ? ThermalState::critical
+                                                                                      : ThermalState::serious);
     }
 }
 
@@ -82,9 +86,9 @@ struct DesktopPreferences {
                           {profiles, "ActiveProfile"}) == "power-saver";
         if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
             return;
-        const QVariant animations = call(QDBusConnection::sessionBus(), "org.freedesktop.portal.Desktop",
-            "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "Read",
-            {"org.gnome.desktop.interface", "enable-animations"});
+        const QVariant animations =
+            call(QDBusConnection::sessionBus(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                 "org.freedesktop.portal.Settings", "Read", {"org.gnome.desktop.interface", "enable-animations"});
         reduceMotion = animations.isValid() && !animations.toBool();
     }
 };
@@ -142,12 +146,14 @@ class SystemListener : public QObject {
     Q_OBJECT
 
 public:
-    explicit SystemListener(SystemWatch::Callbacks callbacks) : callbacks_(std::move(callbacks))
+    explicit SystemListener(SystemWatch::Callbacks callbacks)
+        : callbacks_(std::move(callbacks))
     {
         if (callbacks_.conditionsChanged)
             poll_.repeat(kernelReadingLife, [this] { compare(); });
         if (callbacks_.willSleep || callbacks_.didWake)
-            QDBusConnection::systemBus().connect(login, loginPath, loginManager, "PrepareForSleep", this, SLOT(sleeping(bool)));
+            QDBusConnection::systemBus().connect(login, loginPath, loginManager, "PrepareForSleep", this,
+                                                 SLOT(sleeping(bool)));
         if (callbacks_.sessionResigned)
             followSession();
     }
@@ -183,7 +189,10 @@ private:
     Timer poll_;
 };
 
-SystemWatch::SystemWatch(Callbacks callbacks) : listener_(std::make_unique<SystemListener>(std::move(callbacks))) {}
+SystemWatch::SystemWatch(Callbacks callbacks)
+    : listener_(std::make_unique<SystemListener>(std::move(callbacks)))
+{
+}
 SystemWatch::~SystemWatch() = default;
 
 } // namespace sollerin

@@ -16,18 +16,46 @@ constexpr qsizetype maxInputBytes = 4 << 20;
 
 QByteArray mutated(QByteArray input, const QByteArray& other, std::mt19937& random)
 {
-    static const QByteArrayList tokens = {"\"", "\\", "\n", "{", "}", "[", "]", ",", ":", "-1", "1e999", "null", "\\ud800",
-                                          "99999999999999999999", "\xff\xff\xff\xff", QByteArray(4, '\0'), "<", "&", "\r\n"};
+    static const QByteArrayList tokens = {"\"",
+                                          "\\",
+                                          "\n",
+                                          "{",
+                                          "}",
+                                          "[",
+                                          "]",
+                                          ",",
+                                          ":",
+                                          "-1",
+                                          "1e999",
+                                          "null",
+                                          "\\ud800",
+                                          "99999999999999999999",
+                                          "\xff\xff\xff\xff",
+                                          QByteArray(4, '\0'),
+                                          "<",
+                                          "&",
+                                          "\r\n"};
     const auto below = [&](qsizetype limit) { return limit > 0 ? static_cast<qsizetype>(random() % limit) : 0; };
     for (qsizetype edits = 1 + below(4); edits > 0; --edits) {
         const qsizetype at = below(input.size());
         switch (below(6)) {
-        case 0: input.replace(at, 1, QByteArray(1, static_cast<char>(random()))); break;
-        case 1: input.remove(at, 1 + below(16)); break;
-        case 2: input.insert(at, tokens[below(tokens.size())]); break;
-        case 3: input.insert(at, input.mid(at, 1 + below(32)).repeated(1 + below(300))); break;
-        case 4: input.insert(at, other.mid(below(other.size()), below(64))); break;
-        default: input.truncate(input.size() - below(input.size() / 4 + 2));
+        case 0:
+            input.replace(at, 1, QByteArray(1, static_cast<char>(random())));
+            break;
+        case 1:
+            input.remove(at, 1 + below(16));
+            break;
+        case 2:
+            input.insert(at, tokens[below(tokens.size())]);
+            break;
+        case 3:
+            input.insert(at, input.mid(at, 1 + below(32)).repeated(1 + below(300)));
+            break;
+        case 4:
+            input.insert(at, other.mid(below(other.size()), below(64)));
+            break;
+        default:
+            input.truncate(input.size() - below(input.size() / 4 + 2));
         }
     }
     return input.left(maxInputBytes);

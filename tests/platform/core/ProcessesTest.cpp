@@ -9,7 +9,10 @@ using namespace sollerin;
 
 namespace {
 
-Command shell(const QString& script) { return {"/bin/sh", {"-c", script}, {{"PATH", "/usr/bin:/bin"}}}; }
+Command shell(const QString& script)
+{
+    return {"/bin/sh", {"-c", script}, {{"PATH", "/usr/bin:/bin"}}};
+}
 
 bool isGone(const QByteArray& pid)
 {
@@ -58,8 +61,9 @@ TEST(ChildProcess, TalksInLinesAndReportsItsExit)
 
     qsizetype received = 0;
     bool ended = false;
-    LineReader reader(std::move(child->output), 500'000, [&](const QByteArray& line) { received += line.size(); },
-                      [&](LineReader::End) { ended = true; });
+    LineReader reader(
+        std::move(child->output), 500'000, [&](const QByteArray& line) { received += line.size(); },
+        [&](LineReader::End) { ended = true; });
     PipeWriter writer(std::move(child->input));
     writer.write(QByteArray(400'000, 'x') + '\n');
     writer.closeWhenWritten();

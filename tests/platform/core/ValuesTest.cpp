@@ -8,7 +8,8 @@ using namespace sollerin;
 
 TEST(Json, ReadersKeepTypesApart)
 {
-    const Json value = *parseJson(R"({"flag":true,"three":3,"real":3.0,"big":9007199254740993,"huge":9223372036854775808})");
+    const Json value =
+        *parseJson(R"({"flag":true,"three":3,"real":3.0,"big":9007199254740993,"huge":9223372036854775808})");
     EXPECT_FALSE(integerAt(value, "flag"));
     EXPECT_FALSE(numberAt(value, "flag"));
     EXPECT_FALSE(boolAt(value, "three"));

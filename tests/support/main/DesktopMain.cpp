@@ -1,3 +1,6 @@
 #include "tests/support/main/Testing.h"
 
-int main(int argc, char** argv) { return sollerin::runTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return sollerin::runTests(argc, argv);
+}

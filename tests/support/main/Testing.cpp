@@ -7,7 +7,10 @@
 #include <csignal>
 #include <thread>
 
-void PrintTo(const QString& text, std::ostream* stream) { *stream << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}
 
 void PrintTo(const QByteArray& bytes, std::ostream* stream)
 {
@@ -34,7 +37,10 @@ void drainMainLoop()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QString sourcePath(const QString& relativePath) { return SOURCE_FOLDER "/" + relativePath; }
+QString sourcePath(const QString& relativePath)
+{
+    return SOURCE_FOLDER "/" + relativePath;
+}
 
 QString buildPath(const QString& relativePath)
 {
