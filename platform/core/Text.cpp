@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 
 namespace sollerin {
 namespace {
@@ -96,6 +97,13 @@ bool hasControlCharacter(const QString& text)
     return std::ranges::any_of(scalars(text), [](char32_t scalar) {
         const auto category = QChar::category(scalar);
         return category == QChar::Other_Control || category == QChar::Other_Format;
+    });
+}
+
+bool hasDefaultIgnorable(const QString& text)
+{
+    return std::ranges::any_of(scalars(text), [](char32_t scalar) {
+        return u_hasBinaryProperty(UChar32(scalar), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
     });
 }
 

@@ -25,6 +25,8 @@ QString prefixUtf8Bytes(const QString& text, qsizetype count);
 
 // Whether any scalar is a control or format character (categories Cc and Cf).
 bool hasControlCharacter(const QString& text);
+// Whether any scalar is drawn as nothing: zero-width characters, joiners, soft hyphens and the like.
+bool hasDefaultIgnorable(const QString& text);
 // Whether any scalar ends a line: U+000A to U+000D, U+0085, U+2028 or U+2029.
 bool hasLineBreak(const QString& text);
 
