@@ -33,10 +33,10 @@ struct Portrait {
 
 std::optional<Pack> parsePack(const Json& entry)
 {
-    Pack pack{textAt(entry, "id").value_or(""), textAt(entry, "name").value_or(""), textAt(entry, "artist").value_or(""),
-        wholeNumberAt(entry, "version").value_or(0)};
-    const bool valid = matchesWhole(pack.id, "[a-z][a-z0-9-]{0,47}") && !pack.name.isEmpty()
-        && graphemeCount(pack.name) <= maxNameGraphemes && !pack.artist.isEmpty() && pack.version >= 1;
+    Pack pack{textAt(entry, "id").value_or(""), textAt(entry, "name").value_or(""),
+              textAt(entry, "artist").value_or(""), wholeNumberAt(entry, "version").value_or(0)};
+    const bool valid = matchesWhole(pack.id, "[a-z][a-z0-9-]{0,47}") && !pack.name.isEmpty() &&
+                       graphemeCount(pack.name) <= maxNameGraphemes && !pack.artist.isEmpty() && pack.version >= 1;
     return valid ? std::optional(pack) : std::nullopt;
 }
 
@@ -100,8 +100,10 @@ void drawLabel(QPainter& painter)
     const double height = painter.window().height();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    ui::fillRounded(painter, ui::flipped(QRectF(32, 29, 355, 53), height), 13, QColor::fromRgbF(0.055, 0.055, 0.055, 0.83));
-    ui::drawText(painter, "Sollerin™  ·  AI", ui::flipped(QPointF(52, 47), height), ui::font(25, ui::Weight::medium), Qt::white);
+    ui::fillRounded(painter, ui::flipped(QRectF(32, 29, 355, 53), height), 13,
+                    QColor::fromRgbF(0.055, 0.055, 0.055, 0.83));
+    ui::drawText(painter, "Sollerin™  ·  AI", ui::flipped(QPointF(52, 47), height), ui::font(25, ui::Weight::medium),
+                 Qt::white);
     painter.restore();
 }
 
@@ -144,7 +146,8 @@ std::expected<QImage, CameraFailure> loadImage(const QString& resource)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-std::expected<void, CameraFailure> draw(QPainter& painter, const QRectF& canvas, double seconds, const QString& id, bool eyesClosed)
+std::expected<void, CameraFailure> draw(QPainter& painter, const QRectF& canvas, double seconds, const QString& id,
+                                        bool eyesClosed)
 {
     const auto images = keyframes(id);
     if (!images)

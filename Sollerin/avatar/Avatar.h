@@ -32,6 +32,7 @@ const Packs& packs();
 std::expected<QImage, CameraFailure> loadImage(const QString& resource);
 
 // Covers the canvas with the swaying, blinking pack and stamps the product's label on it. A failure draws nothing.
-std::expected<void, CameraFailure> draw(QPainter& painter, const QRectF& canvas, double seconds, const QString& id, bool eyesClosed);
+std::expected<void, CameraFailure> draw(QPainter& painter, const QRectF& canvas, double seconds, const QString& id,
+                                        bool eyesClosed);
 
 } // namespace sollerin::Avatar

@@ -15,8 +15,8 @@ class AvatarBudget {
 public:
     // From cheapest to dearest.
     enum class Tier { minimum, light, economy, compact, standard, smooth, detailed, ultra };
-    static constexpr std::array allTiers = {Tier::minimum, Tier::light, Tier::economy, Tier::compact, Tier::standard,
-        Tier::smooth, Tier::detailed, Tier::ultra};
+    static constexpr std::array allTiers = {Tier::minimum,  Tier::light,  Tier::economy,  Tier::compact,
+                                            Tier::standard, Tier::smooth, Tier::detailed, Tier::ultra};
 
     // One rendered frame. A missed one was not delivered in time.
     struct Frame {

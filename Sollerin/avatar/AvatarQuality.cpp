@@ -35,8 +35,9 @@ AvatarQuality::AvatarQuality(Defaults& defaults, std::optional<Tier> hardware)
 
 QString AvatarQuality::title(Mode mode)
 {
-    static constexpr auto titles = words<Mode>(
-        {{Mode::automatic, "Automatic"}, {Mode::battery, "Save Battery"}, {Mode::quality, "Highest Sustainable Quality"}});
+    static constexpr auto titles = words<Mode>({{Mode::automatic, "Automatic"},
+                                                {Mode::battery, "Save Battery"},
+                                                {Mode::quality, "Highest Sustainable Quality"}});
     return titles.word(mode);
 }
 
@@ -137,7 +138,8 @@ GPUHeadroom::Bands AvatarQuality::bands() const
 {
     const auto now = machine();
     const Tier possible = limit({.maximum = Tier::ultra}, mode_, now).tier;
-    return headroom_.bands(uptime(), budget_.constrained() ? std::min(possible, budget_.tier()) : possible, now.allocation);
+    return headroom_.bands(uptime(), budget_.constrained() ? std::min(possible, budget_.tier()) : possible,
+                           now.allocation);
 }
 
 std::vector<int> AvatarQuality::trend() const
@@ -193,7 +195,8 @@ QString AvatarQuality::settingsKey() const
 PowerHint PowerHint::current()
 {
     const auto conditions = SystemConditions::current();
-    return {hz(AvatarQuality::shared().tier()), conditions.reduceMotion || conditions.thermalState == ThermalState::critical};
+    return {hz(AvatarQuality::shared().tier()),
+            conditions.reduceMotion || conditions.thermalState == ThermalState::critical};
 }
 
 } // namespace sollerin

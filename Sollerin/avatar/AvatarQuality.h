@@ -16,13 +16,35 @@ class AvatarQuality {
 public:
     using Tier = AvatarBudget::Tier;
     enum class Mode { automatic, battery, quality };
-    enum class Reason { automatic, quality, manual, hardware, thermal, warming, memory, lowPower, battery, audio, load, probing };
+    enum class Reason {
+        automatic,
+        quality,
+        manual,
+        hardware,
+        thermal,
+        warming,
+        memory,
+        lowPower,
+        battery,
+        audio,
+        load,
+        probing
+    };
 
-    static constexpr auto modeWords = words<Mode>({{Mode::automatic, "automatic"}, {Mode::battery, "battery"}, {Mode::quality, "quality"}});
-    static constexpr auto reasonWords = words<Reason>({{Reason::automatic, "automatic"}, {Reason::quality, "quality"},
-        {Reason::manual, "manual"}, {Reason::hardware, "hardware"}, {Reason::thermal, "thermal"}, {Reason::warming, "warming"},
-        {Reason::memory, "memory"}, {Reason::lowPower, "low_power"}, {Reason::battery, "battery"}, {Reason::audio, "audio"},
-        {Reason::load, "load"}, {Reason::probing, "probing"}});
+    static constexpr auto modeWords =
+        words<Mode>({{Mode::automatic, "automatic"}, {Mode::battery, "battery"}, {Mode::quality, "quality"}});
+    static constexpr auto reasonWords = words<Reason>({{Reason::automatic, "automatic"},
+                                                       {Reason::quality, "quality"},
+                                                       {Reason::manual, "manual"},
+                                                       {Reason::hardware, "hardware"},
+                                                       {Reason::thermal, "thermal"},
+                                                       {Reason::warming, "warming"},
+                                                       {Reason::memory, "memory"},
+                                                       {Reason::lowPower, "low_power"},
+                                                       {Reason::battery, "battery"},
+                                                       {Reason::audio, "audio"},
+                                                       {Reason::load, "load"},
+                                                       {Reason::probing, "probing"}});
 
     struct Decision {
         Tier tier;

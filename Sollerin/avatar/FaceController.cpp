@@ -16,8 +16,9 @@ constexpr double centeringSeconds = 0.18;
 constexpr double thoughtDelaySeconds = 0.45;
 constexpr double thoughtLatenessSeconds = 0.25;
 
-const std::set<std::string> transferable = {"yaw", "pitch", "roll", "gazeX", "gazeY", "lower", "widen", "browL", "browR",
-    "inner", "knit", "cheek", "nose", "leanIn", "leanBack", "shrug", "drop", "breath", "still"};
+const std::set<std::string> transferable = {"yaw",      "pitch", "roll",  "gazeX",  "gazeY", "lower", "widen",
+                                            "browL",    "browR", "inner", "knit",   "cheek", "nose",  "leanIn",
+                                            "leanBack", "shrug", "drop",  "breath", "still"};
 const std::set<std::string>& restingMouth()
 {
     static const std::set<std::string> channels(FaceCue::mouthChannels.begin(), FaceCue::mouthChannels.end());
@@ -31,7 +32,8 @@ bool allowsMotion(const FaceContext& context)
 
 auto visibleState(const FaceContext& context)
 {
-    return std::tie(context.ownerAllows, context.ownerIdle, context.rig, context.paused, context.connected, context.reduced);
+    return std::tie(context.ownerAllows, context.ownerIdle, context.rig, context.paused, context.connected,
+                    context.reduced);
 }
 
 } // namespace
@@ -71,8 +73,8 @@ bool FaceController::needsSpeechRefresh() const
 
 void FaceController::sync(const FaceContext& context, double now)
 {
-    const bool newSession = context.pairing != context_.pairing || context.identity != context_.identity
-        || context.granted != context_.granted;
+    const bool newSession = context.pairing != context_.pairing || context.identity != context_.identity ||
+                            context.granted != context_.granted;
     if (!newSession && blendsSurvive(context, now))
         runTransitions(context, now);
     else
@@ -95,10 +97,10 @@ void FaceController::sync(const FaceContext& context, double now)
 bool FaceController::blendsSurvive(const FaceContext& context, double now) const
 {
     const bool driven = context.connected && context.granted && context.pairing && enabled_ && idle_;
-    const bool sameStage = context.rig == context_.rig && context.rig != Rig::none
-        && context.fastCues == context_.fastCues && (context.slide || !context_.slide);
-    return driven && sameStage && allowsMotion(context) && allowsMotion(context_) && context_.connected
-        && now >= lastPoseAt_.value_or(now);
+    const bool sameStage = context.rig == context_.rig && context.rig != Rig::none &&
+                           context.fastCues == context_.fastCues && (context.slide || !context_.slide);
+    return driven && sameStage && allowsMotion(context) && allowsMotion(context_) && context_.connected &&
+           now >= lastPoseAt_.value_or(now);
 }
 
 void FaceController::runTransitions(const FaceContext& context, double now)
@@ -134,8 +136,8 @@ void FaceController::openSession()
 
 void FaceController::updateThinkingLook(bool thinkingStarted, double now)
 {
-    const bool wanted = context_.thinking && !context_.speaking && context_.ownerIdle && idle_ && thinkingGaze_
-        && reason(now) == Reason::ready;
+    const bool wanted = context_.thinking && !context_.speaking && context_.ownerIdle && idle_ && thinkingGaze_ &&
+                        reason(now) == Reason::ready;
     if (!wanted) {
         thoughtDue_.reset();
         if (playing(Origin::thinkingLook))
@@ -159,7 +161,8 @@ void FaceController::expire(double now)
         return;
     const auto why = reason(now);
     const bool running = now >= current_->start && now - current_->start < current_->cue.seconds;
-    if ((why != Reason::ready && why != Reason::cooldown) || !supports(current_->cue) || current_->rig != context_.rig || !running)
+    if ((why != Reason::ready && why != Reason::cooldown) || !supports(current_->cue) ||
+        current_->rig != context_.rig || !running)
         drop();
 }
 
@@ -189,8 +192,10 @@ FacePose FaceController::sample(double now) const
 {
     FacePose pose;
     if (current_) {
-        pose = current_->cue.sample(now - current_->start, {.speaking = context_.speaking, .hands = context_.rig == Rig::vrm,
-            .releasing = current_->releasing, .fast = current_->fastAttack});
+        pose = current_->cue.sample(now - current_->start, {.speaking = context_.speaking,
+                                                            .hands = context_.rig == Rig::vrm,
+                                                            .releasing = current_->releasing,
+                                                            .fast = current_->fastAttack});
     }
     if (outgoing_) {
         const double weight = 1 - smoothStep((now - outgoing_->start) / outgoing_->duration);

@@ -74,7 +74,8 @@ void readParameters(FaceCue& cue, RequestReader& reader)
         cue.variant = reader.word<Variant>(
             "variant", {{"single", Variant::single}, {"double", Variant::twice}, {"slow", Variant::slow}}, "single");
     } else if (id == "brow_raise" || id == "lip_corner_up") {
-        cue.side = reader.word<Side>("side", {{"left", Side::left}, {"right", Side::right}, {"both", Side::both}}, "both");
+        cue.side =
+            reader.word<Side>("side", {{"left", Side::left}, {"right", Side::right}, {"both", Side::both}}, "both");
     } else if (id == "tilt" || id == "gaze_away" || FaceCue::needsSlide.contains(id)) {
         const Json fallback = id == "gaze_away" ? Json() : Json("right");
         cue.side = reader.word<Side>("side", {{"left", Side::left}, {"right", Side::right}}, fallback);
@@ -91,22 +92,24 @@ double readMilliseconds(const FaceCue& cue, RequestReader& reader)
 
 } // namespace
 
-const QSet<QString> FaceCue::attention = names("turn_left turn_right glance_left glance_right read_paper_left read_paper_right "
-    "scan_notes gaze_up think_up_left think_up_right considering return_to_camera");
-const QSet<QString> FaceCue::ids = attention + names(
-    "yaw pitch roll head_left head_right head_up head_down gaze_to gaze_camera gaze_away gaze_down blink "
-    "lid_lower eyes_widen brow_raise brow_inner_up brow_knit lip_press lip_corner_up lips_part purse "
-    "bite_lip_light cheek_raise nose_wrinkle_light genuine_smile polite_smile shy_smile proud_smile grin "
-    "wonder surprise_light intrigued focus deep_thought recall aha hesitant doubtful_light empathy "
-    "worry_light relief calm playful impressed grateful apologetic embarrassed_light determined patient "
-    "waiting inviting listening_hard agreeing_strongly thinking_aloud nod shake head_bob tilt chin_tuck "
-    "chin_lift look_at_stage lean_in lean_back shrug shoulder_drop breath open_hands point_at_slide");
+const QSet<QString> FaceCue::attention =
+    names("turn_left turn_right glance_left glance_right read_paper_left read_paper_right "
+          "scan_notes gaze_up think_up_left think_up_right considering return_to_camera");
+const QSet<QString> FaceCue::ids =
+    attention +
+    names("yaw pitch roll head_left head_right head_up head_down gaze_to gaze_camera gaze_away gaze_down blink "
+          "lid_lower eyes_widen brow_raise brow_inner_up brow_knit lip_press lip_corner_up lips_part purse "
+          "bite_lip_light cheek_raise nose_wrinkle_light genuine_smile polite_smile shy_smile proud_smile grin "
+          "wonder surprise_light intrigued focus deep_thought recall aha hesitant doubtful_light empathy "
+          "worry_light relief calm playful impressed grateful apologetic embarrassed_light determined patient "
+          "waiting inviting listening_hard agreeing_strongly thinking_aloud nod shake head_bob tilt chin_tuck "
+          "chin_lift look_at_stage lean_in lean_back shrug shoulder_drop breath open_hands point_at_slide");
 const QSet<QString> FaceCue::mouths = {"lip_press", "lip_corner_up", "lips_part", "purse", "bite_lip_light"};
 const QSet<QString> FaceCue::speakingOnly = {"head_bob", "thinking_aloud"};
 const QSet<QString> FaceCue::arms = {"open_hands", "point_at_slide"};
 const QSet<QString> FaceCue::needsSlide = {"point_at_slide", "look_at_stage"};
-const std::vector<std::string> FaceCue::returnChannels = {
-    "gazeX", "gazeY", "yaw", "pitch", "roll", "leanIn", "lower", "knit", "widen", "browL", "browR"};
+const std::vector<std::string> FaceCue::returnChannels = {"gazeX", "gazeY", "yaw",   "pitch", "roll", "leanIn",
+                                                          "lower", "knit",  "widen", "browL", "browR"};
 const std::vector<std::string> FaceCue::mouthChannels = {"press", "cornerL", "cornerR", "part", "purse", "bite"};
 
 std::optional<double> FaceCue::numeric(const Json& value, double lowest, double highest)

@@ -143,8 +143,8 @@ void consider(Moment& m)
 void read(Moment& m, double side, double sweep)
 {
     const double nextLine = m.after(0.432, 0.054);
-    const double alongLine = 0.48 * m.after(0.2, 0.045) + 0.52 * m.after(0.315, 0.045) - nextLine
-        + 0.48 * m.after(0.51, 0.045) + 0.52 * m.after(0.625, 0.045);
+    const double alongLine = 0.48 * m.after(0.2, 0.045) + 0.52 * m.after(0.315, 0.045) - nextLine +
+                             0.48 * m.after(0.51, 0.045) + 0.52 * m.after(0.625, 0.045);
     m.set("gazeX", m.eyes() * (0.84 * side + sweep * (2 * alongLine - 1)));
     m.set("gazeY", m.eyes() * (0.89 + 0.29 * nextLine));
     m.set("yaw", m.head() * (0.042 * std::sin(2 * pi * (m.progress - 0.29)) + 0.225 * side));

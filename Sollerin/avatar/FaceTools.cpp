@@ -64,7 +64,8 @@ Json FaceController::express(const Json& request, double now)
 Json FaceController::configure(const Json& request, double now)
 {
     const bool allFlags = std::ranges::all_of(request, [](const Json& value) { return value.is_boolean(); });
-    if (!hasOnlyKeys(request, {"enabled", "idle", "clear", "thinkingGaze"}) || !allFlags || !request.value("clear", true))
+    if (!hasOnlyKeys(request, {"enabled", "idle", "clear", "thinkingGaze"}) || !allFlags ||
+        !request.value("clear", true))
         return refuse(Refusal::invalid);
 
     const bool startsMotion = request.value("idle", false) || request.value("thinkingGaze", false);
@@ -87,7 +88,8 @@ Json FaceController::configure(const Json& request, double now)
     return status(request, now);
 }
 
-bool FaceController::accompany(const std::optional<QString>& name, const FaceContext& context, double now, bool fallback)
+bool FaceController::accompany(const std::optional<QString>& name, const FaceContext& context, double now,
+                               bool fallback)
 {
     if (!std::isfinite(now))
         return false;
@@ -102,7 +104,8 @@ bool FaceController::accompany(const std::optional<QString>& name, const FaceCon
     }
 
     const bool takeover = !fallback && canTakeOver(now);
-    if (!context.speaking || !context.ownerIdle || !idle_ || (current_ && !takeover) || requestReason(now) != Reason::ready)
+    if (!context.speaking || !context.ownerIdle || !idle_ || (current_ && !takeover) ||
+        requestReason(now) != Reason::ready)
         return false;
     const auto cue = FaceCue::from(
         {{"expression", *name}, {"duration_ms", 1900}, {"intensity", fallback ? 0.16 : 0.32}, {"easing", "soft"}});
@@ -116,7 +119,8 @@ bool FaceController::accompany(const std::optional<QString>& name, const FaceCon
 
 bool FaceController::requestFromVoice(const QString& name, const FaceContext& context, double now)
 {
-    if (!std::isfinite(now) || !FaceCue::ids.contains(name) || FaceCue::arms.contains(name) || FaceCue::needsSlide.contains(name))
+    if (!std::isfinite(now) || !FaceCue::ids.contains(name) || FaceCue::arms.contains(name) ||
+        FaceCue::needsSlide.contains(name))
         return false;
     sync(context, now);
     if (!context.ownerIdle || !idle_ || playing(Origin::request))
@@ -138,8 +142,8 @@ bool FaceController::requestFromVoice(const QString& name, const FaceContext& co
 
 bool FaceController::canTakeOver(double now) const
 {
-    return context_.fastCues && playing(Origin::speechFallback) && now >= current_->start
-        && now - current_->start <= takeoverSeconds;
+    return context_.fastCues && playing(Origin::speechFallback) && now >= current_->start &&
+           now - current_->start <= takeoverSeconds;
 }
 
 FaceController::Reason FaceController::requestReason(double now) const
@@ -150,9 +154,14 @@ FaceController::Reason FaceController::requestReason(double now) const
 
 Json FaceController::status(const Json& params, double now) const
 {
-    static constexpr auto reasonWords = words<Reason>({{Reason::ready, "ready"}, {Reason::cooldown, "cooldown"},
-        {Reason::disconnected, "disconnected"}, {Reason::noHandover, "noHandover"}, {Reason::paused, "paused"},
-        {Reason::reducedMotion, "reducedMotion"}, {Reason::unavailable, "unavailable"}, {Reason::disabled, "disabled"}});
+    static constexpr auto reasonWords = words<Reason>({{Reason::ready, "ready"},
+                                                       {Reason::cooldown, "cooldown"},
+                                                       {Reason::disconnected, "disconnected"},
+                                                       {Reason::noHandover, "noHandover"},
+                                                       {Reason::paused, "paused"},
+                                                       {Reason::reducedMotion, "reducedMotion"},
+                                                       {Reason::unavailable, "unavailable"},
+                                                       {Reason::disabled, "disabled"}});
 
     const auto why = requestReason(now);
     const double remaining = current_ ? std::ceil((current_->cue.seconds - (now - current_->start)) * 1000) : 0;

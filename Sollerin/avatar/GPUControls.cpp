@@ -38,17 +38,21 @@ void drawBudgetTrack(QPainter& painter, const QRectF& track, const GPUHeadroom::
     for (int tier = 0; tier <= topTier; ++tier) {
         const double left = track.left() + (tier == 0 ? -overhang : step * (tier - 0.5));
         const double right = track.left() + step * tier + (tier == topTier ? overhang : step / 2);
-        const QColor color = tier >= bands.limitedFrom ? ui::color::red : tier > bands.comfortableThrough ? ui::color::gray : ui::color::green;
+        const QColor color = tier >= bands.limitedFrom         ? ui::color::red
+                             : tier > bands.comfortableThrough ? ui::color::gray
+                                                               : ui::color::green;
         ui::fillRounded(painter, {left + 0.5, track.center().y() - 3, std::max(right - left - 1, 0.0), 6}, 2, color);
     }
 }
 
 QString note(const GPUHeadroom::Bands& bands, const GPUSettings& settings)
 {
-    const QString measured = bands.memoryAvailable ? "Ranges use frame timing and Metal memory." : "Metal memory reading unavailable.";
-    return (bands.timingAvailable ? measured : "Waiting for live preview timing.") + " "
-        + (settings.automatic ? "The locked slider follows the current target. Safety limits can override your minimum."
-                              : "Manual targets in red remain limited until conditions improve. Audio takes priority.");
+    const QString measured =
+        bands.memoryAvailable ? "Ranges use frame timing and Metal memory." : "Metal memory reading unavailable.";
+    return (bands.timingAvailable ? measured : "Waiting for live preview timing.") + " " +
+           (settings.automatic
+                ? "The locked slider follows the current target. Safety limits can override your minimum."
+                : "Manual targets in red remain limited until conditions improve. Audio takes priority.");
 }
 
 } // namespace
@@ -81,19 +85,20 @@ Json GPUControls::status()
 {
     const auto decision = quality_.decision();
     const auto bands = quality_.bands();
-    return succeed(merged(quality_.settings().fields(), {
-        {"ceiling", to_underlying(decision.ceiling)},
-        {"effective", to_underlying(decision.tier)},
-        {"height", height(decision.tier)},
-        {"fps", hz(decision.tier)},
-        {"reason", AvatarQuality::reasonWords.word(decision.reason)},
-        {"belowMinimum", decision.tier < quality_.settings().minimum},
-        {"comfortableThrough", bands.comfortableThrough},
-        {"limitedFrom", bands.limitedFrom},
-        {"timingAvailable", bands.timingAvailable},
-        {"memoryAvailable", bands.memoryAvailable},
-        {"trend", quality_.trend()},
-    }));
+    return succeed(
+        merged(quality_.settings().fields(), {
+                                                 {"ceiling", to_underlying(decision.ceiling)},
+                                                 {"effective", to_underlying(decision.tier)},
+                                                 {"height", height(decision.tier)},
+                                                 {"fps", hz(decision.tier)},
+                                                 {"reason", AvatarQuality::reasonWords.word(decision.reason)},
+                                                 {"belowMinimum", decision.tier < quality_.settings().minimum},
+                                                 {"comfortableThrough", bands.comfortableThrough},
+                                                 {"limitedFrom", bands.limitedFrom},
+                                                 {"timingAvailable", bands.timingAvailable},
+                                                 {"memoryAvailable", bands.memoryAvailable},
+                                                 {"trend", quality_.trend()},
+                                             }));
 }
 
 Json GPUControls::configure(const Json& request)
@@ -106,10 +111,15 @@ Json GPUControls::configure(const Json& request)
 
 void GPUControls::makeSheet()
 {
-    sheet_ = std::make_unique<ui::Window>("Local GPU · Avatar rendering", QSizeF(580, 488), ui::WindowStyle{.closable = false});
+    sheet_ = std::make_unique<ui::Window>("Local GPU · Avatar rendering", QSizeF(580, 488),
+                                          ui::WindowStyle{.closable = false});
     sheet_->content()->setFill(QColor::fromRgbF(0.97, 0.98, 0.97));
     sheet_->add(new ui::Label("Local GPU", ui::font(24, Weight::bold)), {24, 435, 340, 36});
-    automatic_ = sheet_->add(new ui::CheckBox("Automatic", [this] { configure({{"automatic", automatic_->isChecked()}}); }), {436, 439, 120, 31});
+    automatic_ = sheet_->add(new ui::CheckBox("Automatic",
+                                              [this] {
+                                                  configure({{"automatic", automatic_->isChecked()}});
+                                              }),
+                             {436, 439, 120, 31});
     automatic_->setFont(ui::font(14, Weight::semibold));
     automatic_->setToolTip("Let this Mac choose an appropriate rendering target within the preferred range.");
 
@@ -120,8 +130,12 @@ void GPUControls::makeSheet()
 
     const auto lowest = [this] { return to_underlying(quality_.settings().minimum); };
     const auto highest = [this] { return to_underlying(quality_.settings().maximum); };
-    lower_ = addRow(0, "Preferred min", "Preferred minimum", [=, this](int tier) { configure({{"minimum", std::min(tier, highest())}}); });
-    upper_ = addRow(1, "Maximum", "Maximum render target", [=, this](int tier) { configure({{"maximum", std::max(tier, lowest())}}); });
+    lower_ = addRow(0, "Preferred min", "Preferred minimum", [=, this](int tier) {
+        configure({{"minimum", std::min(tier, highest())}});
+    });
+    upper_ = addRow(1, "Maximum", "Maximum render target", [=, this](int tier) {
+        configure({{"maximum", std::max(tier, lowest())}});
+    });
     dial_ = addRow(2, {}, "Manual target", [=, this](int tier) {
         if (!quality_.settings().automatic)
             configure({{"target", std::clamp(tier, lowest(), highest())}});
@@ -134,7 +148,8 @@ void GPUControls::makeSheet()
     sheet_->add(new ui::Button("Done", [this] { close(); }), {456, 14, 106, 34})->setKeyEquivalent(Qt::Key_Return);
 }
 
-GPUControls::Row GPUControls::addRow(int index, const QString& caption, const QString& accessibleName, std::function<void(int)> moved)
+GPUControls::Row GPUControls::addRow(int index, const QString& caption, const QString& accessibleName,
+                                     std::function<void(int)> moved)
 {
     const double y = 268 - 48 * index;
     const Row row{
@@ -170,12 +185,15 @@ void GPUControls::refresh()
     heading_->setText(QString("PREVIEW TARGET   /   ") + (settings.automatic ? "AUTOMATIC" : "MANUAL"));
     reading_->setText(label(decision.tier));
     reason_->setColor(belowMinimum ? ui::color::orange : muted);
-    reason_->setText(AvatarQuality::reasonTitle(decision.reason)
-        + (belowMinimum ? " · Below your preferred minimum to protect the call." : " · Current upper limit " + label(decision.ceiling)));
-    legend_->setText("Green · Comfortable " + range(0, bands_.comfortableThrough) + "     Gray · Test "
-        + range(bands_.comfortableThrough + 1, bands_.limitedFrom - 1) + "     Red · Limited " + range(bands_.limitedFrom, topTier));
+    reason_->setText(AvatarQuality::reasonTitle(decision.reason) +
+                     (belowMinimum ? " · Below your preferred minimum to protect the call."
+                                   : " · Current upper limit " + label(decision.ceiling)));
+    legend_->setText("Green · Comfortable " + range(0, bands_.comfortableThrough) + "     Gray · Test " +
+                     range(bands_.comfortableThrough + 1, bands_.limitedFrom - 1) + "     Red · Limited " +
+                     range(bands_.limitedFrom, topTier));
     note_->setText(note(bands_, settings));
-    footer_->setText(QString("Camera output up to %1p · %2 fps").arg(cameraHeight(decision.tier)).arg(cameraHz(decision.tier)));
+    footer_->setText(
+        QString("Camera output up to %1p · %2 fps").arg(cameraHeight(decision.tier)).arg(cameraHz(decision.tier)));
 }
 
 void GPUControls::show(const Row& row, AvatarBudget::Tier tier)

@@ -26,7 +26,8 @@ void GPUHeadroom::record(AvatarBudget::Tier tier, const AvatarBudget::Frame& fra
         return;
     if (!fresh(now))
         observations_ = 0;
-    const double seconds = (frame.missed ? std::max(frame.seconds, 1.0 / hz(tier)) : frame.seconds) / relativeArea(tier);
+    const double seconds =
+        (frame.missed ? std::max(frame.seconds, 1.0 / hz(tier)) : frame.seconds) / relativeArea(tier);
     cost_ = observations_ == 0 ? seconds : 0.15 * seconds + 0.85 * cost_;
     ++observations_;
     last_ = now;
@@ -34,8 +35,9 @@ void GPUHeadroom::record(AvatarBudget::Tier tier, const AvatarBudget::Frame& fra
 
 GPUHeadroom::Bands GPUHeadroom::bands(double now, AvatarBudget::Tier allowed, std::optional<double> allocation) const
 {
-    Bands bands{.limitedFrom = std::to_underlying(allowed) + 1, .timingAvailable = observations_ >= 3 && fresh(now),
-        .memoryAvailable = allocation && std::isfinite(*allocation) && *allocation >= 0};
+    Bands bands{.limitedFrom = std::to_underlying(allowed) + 1,
+                .timingAvailable = observations_ >= 3 && fresh(now),
+                .memoryAvailable = allocation && std::isfinite(*allocation) && *allocation >= 0};
     if (!bands.timingAvailable || !bands.memoryAvailable || *allocation >= 0.8)
         return bands;
     for (const auto tier : AvatarBudget::allTiers) {

@@ -23,8 +23,10 @@ std::optional<Tier> level(const Json& request, const char* key, Tier fallback)
 
 Json GPUSettings::fields() const
 {
-    return {{"automatic", automatic}, {"minimum", std::to_underlying(minimum)}, {"maximum", std::to_underlying(maximum)},
-        {"target", std::to_underlying(target)}};
+    return {{"automatic", automatic},
+            {"minimum", std::to_underlying(minimum)},
+            {"maximum", std::to_underlying(maximum)},
+            {"target", std::to_underlying(target)}};
 }
 
 std::optional<GPUSettings> GPUSettings::applying(const Json& request) const

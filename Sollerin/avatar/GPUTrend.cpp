@@ -48,15 +48,17 @@ GPUTrend::GPUTrend()
 void GPUTrend::refresh(const std::vector<int>& values, bool paused, const QString& target, const QString& reason)
 {
     series_.assign(values.end() - (paused ? 0 : std::min<int>(values.size(), capacity)), values.end());
-    std::ranges::replace_if(series_, [](int value) { return value < 0 || value > 200; }, noReading);
+    std::ranges::replace_if(
+        series_, [](int value) { return value < 0 || value > 200; }, noReading);
 
     QString state = paused ? "Preview paused" : "Waiting for frames";
     if (const auto percent = newest()) {
         state = *percent < deadlinePercent ? "Frame on time" : "Frame deadline reached";
         state += " · " + QString::number(*percent) + "% of the target frame interval";
     }
-    state += ". Peak preview rendering time per half second over the last 15 seconds. The line marks one full frame interval. Target "
-        + target + ", " + reason + ". This measures the avatar preview only.";
+    state +=
+        ". Peak preview rendering time per half second over the last 15 seconds. The line marks one full frame interval. Target " +
+        target + ", " + reason + ". This measures the avatar preview only.";
     setToolTip(state);
     setAccessibleDescription(state);
     update();
@@ -79,7 +81,8 @@ void GPUTrend::draw(QPainter& painter)
     ui::fillRounded(painter, area, 12, Qt::white);
     if (const auto percent = newest())
         drawDot(painter, {20, header}, 5, colorOf(*percent));
-    ui::drawText(painter, "GPU Usage", {33, header + 6}, ui::font(16, ui::Weight::semibold), QColor::fromRgbF(0.07, 0.19, 0.23));
+    ui::drawText(painter, "GPU Usage", {33, header + 6}, ui::font(16, ui::Weight::semibold),
+                 QColor::fromRgbF(0.07, 0.19, 0.23));
 
     const QRectF plot = area.adjusted(tall ? 16 : 154, tall ? 39 : 10, -17, -11);
     painter.setClipRect(plot.adjusted(-5, -4, 5, 4));
@@ -101,7 +104,8 @@ void GPUTrend::drawSeries(QPainter& painter, const QRectF& plot) const
         const int percent = series_[index];
         if (percent == noReading)
             continue;
-        const QPointF point(plot.right() - (series_.size() - 1 - index) * plot.width() / (capacity - 1), level(percent));
+        const QPointF point(plot.right() - (series_.size() - 1 - index) * plot.width() / (capacity - 1),
+                            level(percent));
         if (index > 0 && series_[index - 1] != noReading)
             drawSegment(painter, last, point, plot, colorOf(percent));
         drawDot(painter, point, percent < deadlinePercent ? 1.6 : 3, colorOf(percent));

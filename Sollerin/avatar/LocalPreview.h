@@ -24,7 +24,8 @@ public:
 
     // "metal" or "cpu".
     QString engine() const;
-    std::expected<QImage, CameraFailure> frame(double seconds, const Scene& scene = Scene::intro(), bool eyesClosed = false);
+    std::expected<QImage, CameraFailure> frame(double seconds, const Scene& scene = Scene::intro(),
+                                               bool eyesClosed = false);
 
     // Seconds between redraws; none when the preview should stay still.
     static std::optional<double> interval(bool cpu, const SystemConditions& conditions);

@@ -15,9 +15,10 @@ constexpr qsizetype maxSourceBytes = 1 << 20;
 
 // The mesh's lines, in the artwork's units. They lie close where the picture bends most, because a software driver
 // pays for every triangle.
-constexpr float columnsFromMiddle[] = {22, 44, 70, 100, 132, 165, 198, 240, 290, 350, 410, 470, 530, 590, 640, 836, 1168};
-constexpr float rows[] = {-64, 0, 60, 120, 175, 230, 280, 325, 360, 390, 420, 450, 480, 515, 560, 590, 620, 650, 680,
-    710, 740, 790, 860, 941, 1090, 1250};
+constexpr float columnsFromMiddle[] = {22,  44,  70,  100, 132, 165, 198, 240, 290,
+                                       350, 410, 470, 530, 590, 640, 836, 1168};
+constexpr float rows[] = {-64, 0,   60,  120, 175, 230, 280, 325, 360, 390, 420, 450,  480,
+                          515, 560, 590, 620, 650, 680, 710, 740, 790, 860, 941, 1090, 1250};
 constexpr QRectF face(-198, 230, 396, 510);
 constexpr QRectF closeFrame(-836, 0, 1672, 941);
 
@@ -46,7 +47,9 @@ Mesh makeMesh()
             const unsigned short above = corner - columns.size();
             const unsigned short opposite = above - 1;
             const QPointF middle((columns[column - 1] + columns[column]) / 2, (rows[row - 1] + rows[row]) / 2);
-            auto& region = mesh.regions[face.contains(middle) ? "FACE" : closeFrame.contains(middle) ? "CLOSE" : "WIDE"];
+            auto& region = mesh.regions[face.contains(middle)         ? "FACE"
+                                        : closeFrame.contains(middle) ? "CLOSE"
+                                                                      : "WIDE"];
             region.insert(region.end(), {{opposite, above, corner}, {opposite, corner, left}});
         }
     }
@@ -72,7 +75,8 @@ bool PortraitPipeline::compile(const QByteArray& source)
 {
     const auto mesh = makeMesh();
     for (const auto& [region, triangles] : mesh.regions) {
-        programs_.push_back(GpuProgram::create({"#define VERTEX\n" + source, "#define " + region + "\n" + source, mesh.points, triangles}));
+        programs_.push_back(GpuProgram::create(
+            {"#define VERTEX\n" + source, "#define " + region + "\n" + source, mesh.points, triangles}));
         if (!programs_.back())
             return false;
     }

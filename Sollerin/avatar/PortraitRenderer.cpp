@@ -41,8 +41,8 @@ struct PortraitRenderer::Textures {
         if (!targetOfHeight(camera, cameraSize.height()))
             return {};
         const bool drawn = height >= cameraSize.height()
-            ? draw(camera.get(), uniforms)
-            : draw(targetOfHeight(reduced, height), uniforms) && reduced->scaleInto(*camera);
+                               ? draw(camera.get(), uniforms)
+                               : draw(targetOfHeight(reduced, height), uniforms) && reduced->scaleInto(*camera);
         QByteArray pixels(cameraSize.width() * cameraSize.height() * 4, Qt::Uninitialized);
         return drawn && camera->read(pixels.data()) ? std::optional(std::move(pixels)) : std::nullopt;
     }
@@ -65,12 +65,13 @@ std::expected<std::shared_ptr<PortraitRenderer>, CameraFailure> PortraitRenderer
     if (!PortraitPipeline::shared())
         return cameraFailure("Portrait shader unavailable.");
 
-    const auto eyes = Avatar::loadImage("avatars/" + rawValue(host) + "/portrait.jpg");
-    const auto closed = eyes ? Avatar::loadImage("avatars/" + rawValue(host) + "/blink.jpg") : eyes;
-    const auto wide = closed ? Avatar::loadImage("Portraits/" + rawValue(host) + ".png") : closed;
+    const auto eyes = Avatar::loadImage("avatars/" + localHostWords.word(host) + "/portrait.jpg");
+    const auto closed = eyes ? Avatar::loadImage("avatars/" + localHostWords.word(host) + "/blink.jpg") : eyes;
+    const auto wide = closed ? Avatar::loadImage("Portraits/" + localHostWords.word(host) + ".png") : closed;
     if (!wide)
         return std::unexpected(wide.error());
-    if (eyes->size() != keyframeSize || closed->size() != keyframeSize || wide->size().boundedTo(cameraSize) != cameraSize)
+    if (eyes->size() != keyframeSize || closed->size() != keyframeSize ||
+        wide->size().boundedTo(cameraSize) != cameraSize)
         return cameraFailure("Unexpected portrait dimensions.");
 
     const auto textures = std::make_shared<Textures>();
@@ -80,8 +81,9 @@ std::expected<std::shared_ptr<PortraitRenderer>, CameraFailure> PortraitRenderer
         textures->closed = GpuTexture::create(*closed);
         textures->wide = GpuTexture::create(*wide);
         // A driver finishes compiling at the first draw, which would make a stage's first frames late.
-        loaded = textures->eyes && textures->closed && textures->wide
-            && textures->draw(targetOfHeight(textures->preview, 360), PortraitPose().uniforms(0, {.distance = 1}, {}));
+        loaded =
+            textures->eyes && textures->closed && textures->wide &&
+            textures->draw(targetOfHeight(textures->preview, 360), PortraitPose().uniforms(0, {.distance = 1}, {}));
     });
     if (!loaded)
         return cameraFailure("Portrait unavailable.");
@@ -96,17 +98,21 @@ PortraitRenderer::PortraitRenderer(LocalHost host, std::shared_ptr<Textures> tex
 
 void PortraitRenderer::encode(const Frame& frame, std::function<void(QImage)> done)
 {
-    Gpu::shared()->post([textures = textures_, uniforms = uniforms(frame), height = frame.height, done = std::move(done)] {
-        done(textures->draw(targetOfHeight(textures->preview, height), uniforms) ? textures->preview->image() : QImage());
-    });
+    Gpu::shared()->post(
+        [textures = textures_, uniforms = uniforms(frame), height = frame.height, done = std::move(done)] {
+            done(textures->draw(targetOfHeight(textures->preview, height), uniforms) ? textures->preview->image()
+                                                                                     : QImage());
+        });
 }
 
-void PortraitRenderer::exportFrame(const Frame& frame, Overlay overlay, std::function<void(std::optional<QByteArray>)> done)
+void PortraitRenderer::exportFrame(const Frame& frame, Overlay overlay,
+                                   std::function<void(std::optional<QByteArray>)> done)
 {
     Gpu::shared()->post([textures = textures_, uniforms = uniforms(frame), height = frame.height, overlay, done] {
         completionQueue().async([pixels = textures->drawForCamera(height, uniforms), overlay, done]() mutable {
             if (pixels && overlay) {
-                QImage picture(reinterpret_cast<uchar*>(pixels->data()), cameraSize.width(), cameraSize.height(), QImage::Format_RGB32);
+                QImage picture(reinterpret_cast<uchar*>(pixels->data()), cameraSize.width(), cameraSize.height(),
+                               QImage::Format_RGB32);
                 if (!overlay(picture))
                     pixels.reset();
             }

@@ -3,7 +3,6 @@
 #include "Sollerin/avatar/Easing.h"
 #include "platform/core/SerialQueue.h"
 
-
 #include <QPainter>
 #include <QWidget>
 
@@ -62,7 +61,8 @@ void PortraitStage::Envelope::set(float level, double now)
     *this = {sample(now), std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0, now};
 }
 
-std::expected<std::shared_ptr<PortraitStage>, CameraFailure> PortraitStage::create(LocalHost host, std::shared_ptr<PortraitRenderer> prepared)
+std::expected<std::shared_ptr<PortraitStage>, CameraFailure>
+PortraitStage::create(LocalHost host, std::shared_ptr<PortraitRenderer> prepared)
 {
     const auto renderer = prepared ? std::move(prepared) : PortraitRenderer::create(host);
     if (!renderer)
@@ -77,7 +77,7 @@ PortraitStage::PortraitStage(std::shared_ptr<PortraitRenderer> renderer)
     , view_(new PortraitView)
 {
     view_->resize(640, 360);
-    view_->setAccessibleName(name(renderer_->host()) + " · animated 2D portrait");
+    view_->setAccessibleName(nameOf(renderer_->host()) + " · animated 2D portrait");
     view_->visibilityChanged = lifetime_.guard([this] { restartPacing(); });
     power(PowerHint::current());
     renderer_->style = PortraitStyle::read(renderer_->host());
@@ -216,11 +216,13 @@ void PortraitStage::draw()
 
     drawing_ = true;
     const auto [pose, reduce] = cameraPose();
-    const auto show = lifetime_.guard([this, now, missed, revision = cadence_.revision()](const QImage& picture, double finished) {
-        present(picture, revision, {.seconds = finished - now, .missed = missed});
-    });
+    const auto show =
+        lifetime_.guard([this, now, missed, revision = cadence_.revision()](const QImage& picture, double finished) {
+            present(picture, revision, {.seconds = finished - now, .missed = missed});
+        });
     renderer_->encode({now, pose, reduce, height_}, [show](QImage picture) {
-        postToMain([show = show, picture = std::move(picture), finished = uptime()]() mutable { show(picture, finished); });
+        postToMain(
+            [show = show, picture = std::move(picture), finished = uptime()]() mutable { show(picture, finished); });
     });
 }
 

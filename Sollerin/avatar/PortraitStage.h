@@ -33,8 +33,8 @@ public:
         bool reduce;
     };
 
-    static std::expected<std::shared_ptr<PortraitStage>, CameraFailure> create(
-        LocalHost host, std::shared_ptr<PortraitRenderer> prepared = nullptr);
+    static std::expected<std::shared_ptr<PortraitStage>, CameraFailure>
+    create(LocalHost host, std::shared_ptr<PortraitRenderer> prepared = nullptr);
     ~PortraitStage();
 
     std::function<FacePose()> facePose;

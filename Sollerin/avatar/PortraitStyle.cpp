@@ -10,7 +10,7 @@ namespace {
 
 QString keyFor(LocalHost host)
 {
-    return "studio2D.v1." + rawValue(host);
+    return "studio2D.v1." + localHostWords.word(host);
 }
 
 } // namespace
@@ -24,7 +24,7 @@ PortraitStyle PortraitStyle::read(LocalHost host)
     };
     const PortraitStyle usual;
     return {entry("lips", lipsRange, usual.lips), entry("gesture", gestureRange, usual.gesture),
-        entry("distance", distanceRange, usual.distance)};
+            entry("distance", distanceRange, usual.distance)};
 }
 
 void PortraitStyle::save(LocalHost host) const

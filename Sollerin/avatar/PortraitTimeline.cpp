@@ -17,8 +17,8 @@ struct Viseme {
 };
 
 constexpr Viseme visemes[] = {
-    {1.00, 0.05, 0.08, 0.86}, {0.39, 0.00, 0.74, 0.95}, {0.40, 0.98, 0.00, 0.18}, {0.56, 0.00, 0.87, 1.00},
-    {0.83, 0.80, 0.00, 0.45}, {0.00, 0.00, 0.00, 0.00}, {0.14, 0.00, 0.10, 1.00}, {0.30, 0.00, 0.25, 0.85, 1},
+    {1.00, 0.05, 0.08, 0.86}, {0.39, 0.00, 0.74, 0.95},       {0.40, 0.98, 0.00, 0.18}, {0.56, 0.00, 0.87, 1.00},
+    {0.83, 0.80, 0.00, 0.45}, {0.00, 0.00, 0.00, 0.00},       {0.14, 0.00, 0.10, 1.00}, {0.30, 0.00, 0.25, 0.85, 1},
     {0.20, 0.00, 0.60, 1.00}, {0.24, 0.24, 0.06, 0.68, 0.55}, {0.30, 0.55, 0.00, 0.55}, {0.46, 0.48, 0.00, 0.50},
 };
 constexpr int closureViseme = 5;
@@ -148,7 +148,8 @@ void PortraitTimeline::addBeats(PortraitPose& pose, double seconds) const
         const double strength = fade * beat[1];
         pose.nod += (bell(since - 0.085, 0.145) - 0.5 * bell(since + 0.105, 0.15)) * strength;
         pose.turn += bell(since, 0.31) * strength * beat[2];
-        pose.brow = std::max<float>(pose.brow, bell(since + 0.045, 0.19) * strength * (beat[3] == questionBeat ? 1 : 0.38));
+        pose.brow =
+            std::max<float>(pose.brow, bell(since + 0.045, 0.19) * strength * (beat[3] == questionBeat ? 1 : 0.38));
     }
 }
 

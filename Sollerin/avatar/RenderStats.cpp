@@ -15,8 +15,8 @@ struct Row {
     const char* key;
     const char* title;
 };
-constexpr Row rows[] = {{"voiceInMs", "Voice in"}, {"pauseMs", "Pause"}, {"asrMs", "Recognition"}, {"chatMs", "Chat"},
-    {"voiceMs", "Voice prep"}, {"reviewMs", "Review"}};
+constexpr Row rows[] = {{"voiceInMs", "Voice in"}, {"pauseMs", "Pause"},      {"asrMs", "Recognition"},
+                        {"chatMs", "Chat"},        {"voiceMs", "Voice prep"}, {"reviewMs", "Review"}};
 
 } // namespace
 
@@ -40,7 +40,8 @@ QString RenderStats::timing(std::optional<int> milliseconds)
     return QString::asprintf(*milliseconds < 10'000 ? "%.2f s" : "%.1f s", *milliseconds / 1000.0);
 }
 
-void RenderStats::refresh(std::optional<int> height, int targetFPS, std::optional<double> measured, const Timing& timings)
+void RenderStats::refresh(std::optional<int> height, int targetFPS, std::optional<double> measured,
+                          const Timing& timings)
 {
     const auto fps = rate(measured);
     quality_ = height ? QString::number(*height) + "p" : "—";
@@ -53,8 +54,11 @@ void RenderStats::refresh(std::optional<int> height, int targetFPS, std::optiona
         labels_[index] = timing(found == timings.end() ? std::nullopt : std::optional(found->second));
         readings.append(QString(row.title) + " " + labels_[index++]);
     }
-    setAccessibleDescription("Preview " + quality_ + ", measured " + rate_ + ", target " + QString::number(targetFPS) + " fps. " + readings.join(", ") + ".");
-    setToolTip(accessibleDescription() + " Preview frames exclude camera exports. Voice in estimates speech end to the first voiced playback frame on this Mac. Pause measures final silence. Recognition counts only the remaining wait. Chat measures the reply wait. Voice prep measures the first audio segment. Review measures manual confirmation. A dash means no reading.");
+    setAccessibleDescription("Preview " + quality_ + ", measured " + rate_ + ", target " + QString::number(targetFPS) +
+                             " fps. " + readings.join(", ") + ".");
+    setToolTip(
+        accessibleDescription() +
+        " Preview frames exclude camera exports. Voice in estimates speech end to the first voiced playback frame on this Mac. Pause measures final silence. Recognition counts only the remaining wait. Chat measures the reply wait. Voice prep measures the first audio segment. Review measures manual confirmation. A dash means no reading.");
     update();
 }
 
@@ -86,7 +90,8 @@ void RenderStats::draw(QPainter& painter)
     for (int index = 0; index < std::ssize(rows); ++index) {
         const double top = 37 + rowHeight * (index / 3);
         centred(rows[index].title, index % 3, top + 0.28 * rowHeight, ui::digitFont(11, Weight::medium), mute);
-        centred(labels_[index], index % 3, top + 0.7 * rowHeight, ui::digitFont(13, Weight::semibold), index == 0 ? teal : ink);
+        centred(labels_[index], index % 3, top + 0.7 * rowHeight, ui::digitFont(13, Weight::semibold),
+                index == 0 ? teal : ink);
     }
 }
 

@@ -38,7 +38,8 @@ std::unique_ptr<GpuProgram> GpuProgram::create(const Description& description)
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glEnableVertexAttribArray(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made->buffers_[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, description.triangles.size_bytes(), description.triangles.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, description.triangles.size_bytes(), description.triangles.data(),
+                 GL_STATIC_DRAW);
     made->indexCount_ = description.triangles.size() * 3;
     return glSucceeded() && linked ? std::move(made) : nullptr;
 }

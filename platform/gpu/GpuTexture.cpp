@@ -62,7 +62,8 @@ bool GpuTexture::write(const QImage& image)
         return false;
     const auto pixels = image.convertToFormat(QImage::Format_RGB32);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size_.width(), size_.height(), GL_BGRA, GL_UNSIGNED_BYTE, pixels.constBits());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size_.width(), size_.height(), GL_BGRA, GL_UNSIGNED_BYTE,
+                    pixels.constBits());
     return glSucceeded();
 }
 
@@ -84,7 +85,7 @@ bool GpuTexture::scaleInto(GpuTexture& target) const
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer_);
     glBlitFramebuffer(0, 0, size_.width(), size_.height(), 0, 0, target.size_.width(), target.size_.height(),
-        GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
     return glSucceeded();
 }
 
