@@ -13,8 +13,7 @@ namespace {
 QStringList hiddenFolders()
 {
     const QString home = folders::home();
-    return {"/run",
-            qEnvironmentVariable("XDG_RUNTIME_DIR"),
+    return {qEnvironmentVariable("XDG_RUNTIME_DIR"),
             "/tmp/.X11-unix",
             folders::privateRuntime(),
             home + "/.ssh",
@@ -28,7 +27,7 @@ QStringList hiddenFolders()
             folders::applicationSupport() + "/evolution"};
 }
 
-// What the child must still reach when it lies in the temporary folder.
+// What the child must still reach when it lies in /tmp or /run, which it gets empty.
 QStringList neededPaths(const Command& command)
 {
     return QStringList{Bundle::main().path(), folders::home(), command.executable, command.directory} +
@@ -55,10 +54,12 @@ Command sandboxed(Command command, const SandboxProfile& profile)
                              "--proc",
                              "/proc",
                              "--tmpfs",
-                             "/tmp"};
+                             "/tmp",
+                             "--tmpfs",
+                             "/run"};
     for (const QString& path : neededPaths(command)) {
         if (const QString real = path.startsWith('/') ? QFileInfo(path).canonicalFilePath() : QString();
-            real.startsWith("/tmp/"))
+            real.startsWith("/tmp/") || real.startsWith("/run/"))
             arguments << bind << real << real;
     }
     for (const QString& folder : profile.readOnly)

@@ -1,0 +1,9 @@
+#pragma once
+
+// The one-shot commands. Each writes its result to standard output and answers the exit status.
+namespace sollerin {
+
+int rehearse();
+int passToBridge();
+
+} // namespace sollerin
