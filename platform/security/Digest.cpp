@@ -64,7 +64,9 @@ private:
     std::map<FileIdentity, QByteArray> digests_;
 };
 
-// Never destroyed: workers may still be checking a file while the process exits.
+// Workers may still be checking a file while the process exits, so neither OpenSSL nor the cache is ever torn down.
+[[maybe_unused]] const int keepsOpenSsl = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+
 DigestCache& digestCache()
 {
     static auto* const cache = new DigestCache;

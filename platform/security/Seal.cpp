@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString sealFile = "Contents/Seal";
-const QString infoFile = "Contents/Info.plist";
-const QString programFolder = "Contents/MacOS/";
+const auto sealFile = QStringLiteral("Contents/Seal");
+const auto infoFile = QStringLiteral("Contents/Info.plist");
+const auto programFolder = QStringLiteral("Contents/MacOS/");
 constexpr qsizetype maxSealBytes = 4 << 20;
 constexpr qsizetype teamCharacters = 10;
 constexpr size_t maxRememberedSeals = 16;

@@ -1,0 +1,195 @@
+#include "Sollerin/control/LocalControlServer.h"
+
+#include "Sollerin/control/ControlWire.h"
+#include "platform/core/Folders.h"
+#include "platform/core/UnixSocket.h"
+#include "tests/control/Peers.h"
+#include "tests/support/main/Testing.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sollerin {
+namespace {
+
+QByteArray line(const QByteArray& params, const QByteArray& action = "status")
+{
+    return R"({"action":")" + action + R"(","params":)" + params + "}\n";
+}
+
+QByteArray nested(int lists)
+{
+    return line(R"({"a":)" + QByteArray(lists, '[') + QByteArray(lists, ']') + '}');
+}
+
+QByteArray ofLength(qsizetype bytes)
+{
+    return line(R"({"a":")" + QByteArray(bytes - line(R"({"a":""})").size(), 'x') + "\"}");
+}
+
+TEST(ControlWire, AcceptsExactlyOneUnambiguousLine)
+{
+    for (const auto& good : {line("{}"), ofLength(16'384), nested(30), line(R"({"a":{"k":1},"b":{"k":"k"},"c":["k","k"]})")})
+        EXPECT_TRUE(parseControlRequest(good)) << good.left(80).toStdString();
+
+    const QByteArray bad[] = {
+        "",
+        ofLength(16'385),
+        nested(31),
+        line("{}") + line("{}"),
+        line("{}").chopped(1),
+        line("{}", ""),
+        line("[]"),
+        line("null"),
+        line(R"({},"more":1)"),
+        line(R"({"k":1,"\u006b":2})"),
+        line(R"({"k":[1,]})"),
+        line("{\"k\":\"\xff\"}"),
+        line(QByteArray("{}\0", 3)),
+    };
+    for (const auto& request : bad)
+        EXPECT_FALSE(parseControlRequest(request)) << request.left(80).toStdString();
+}
+
+TEST(ControlWire, ReplacesRepliesThatCannotBeSent)
+{
+    const QByteArray replaced = "{\"ok\":false,\"error\":\"invalid_response\"}\n";
+    EXPECT_EQ(controlReplyLine({{"a", std::string(65'527, 'x')}}).size(), 65'536);
+    EXPECT_EQ(controlReplyLine({{"a", std::string(65'528, 'x')}}), replaced);
+    EXPECT_EQ(controlReplyLine({{"a", {{"b", NAN}}}}), replaced);
+    EXPECT_EQ(controlReplyLine({{"a", Json::binary({1})}}), replaced);
+}
+
+TEST(DeviceStartPeer, TakesOnlyTheFourCommandLines)
+{
+    using enum DeviceStartPeer::Session;
+    const std::pair<QByteArray, std::optional<DeviceStartPeer::Session>> cases[] = {
+        {"/node /app.mjs mcp", standard},
+        {"/node /app.mjs --instance ab mcp", standard},
+        {"/node /app.mjs mcp --delegated", delegated},
+        {"/node /app.mjs --instance ab mcp --delegated", delegated},
+        {"node /app.mjs mcp", {}},
+        {"/node --inspect /app.mjs mcp", {}},
+        {"/node /app.mjs --instance cd mcp", {}},
+        {"/node /app.mjs mcp --instance ab", {}},
+        {"/node /app.mjs mcp ", {}},
+    };
+    for (const auto& [command, session] : cases)
+        EXPECT_EQ(DeviceStartPeer::sessionOf(command.split(' '), "/node", "/app.mjs", "ab"), session) << command.data();
+}
+
+class ServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start([this](const QString&, const Json&) {
+            ++handled;
+            return succeed({{"verified", server.handoffPeer().has_value()}});
+        }));
+    }
+
+    QString path() const { return folders::privateRuntime() + '/' + *server.id() + ".sock"; }
+
+    FileDescriptor send(const QByteArray& bytes) const
+    {
+        auto connection = *connectTo(path(), SocketKind::stream);
+        writeAll(connection.get(), bytes);
+        setNonBlocking(connection.get());
+        return connection;
+    }
+
+    // All that arrives until the server closes the connection.
+    static QByteArray answerOn(const FileDescriptor& connection)
+    {
+        QByteArray answer;
+        EXPECT_TRUE(waitUntil([&] {
+            const auto bytes = readSome(connection.get());
+            answer += bytes.value_or("");
+            return bytes && bytes->isEmpty();
+        }));
+        return answer;
+    }
+
+    Json ask(const QByteArray& bytes) const { return parseJson(answerOn(send(bytes))).value_or(Json()); }
+
+    std::shared_ptr<std::optional<DeviceStartPeer>> peer = std::make_shared<std::optional<DeviceStartPeer>>(codexPeer);
+    LocalControlServer server{[peer = peer](int, pid_t writer, const QString&) { return writer == getpid() ? *peer : std::nullopt; }};
+    int handled = 0;
+};
+
+TEST_F(ServerTest, VerifiesOnlyTheActionsThatNeedAPeer)
+{
+    const std::pair<QByteArray, bool> cases[] = {
+        {line("{}"), false},
+        {line("{}", "control_peer"), true},
+        {line(R"({"x":1})", "control_peer"), false},
+        {line("{}", "signals_configure"), false},
+        {line(R"({"modelLabel":null})", "signals_configure"), true},
+        {line("{}", "face_anything"), true},
+        {line("{}", "screen_click"), true},
+        {line("{}", "screen_open"), false},
+    };
+    for (const auto& [request, verified] : cases)
+        EXPECT_EQ(boolAt(ask(request), "verified"), verified) << request.data();
+    EXPECT_FALSE(server.handoffPeer());
+
+    peer->reset();
+    EXPECT_EQ(boolAt(ask(line("{}", "control_peer")), "verified"), false);
+    EXPECT_EQ(errorOf(ask(line("{}", "devices_review"))), "denied");
+}
+
+TEST_F(ServerTest, RefusesSlowHalfClosedOversizedAndSurplusConnections)
+{
+    const auto halfClosed = send("{");
+    shutdown(halfClosed.get(), SHUT_WR);
+    EXPECT_EQ(errorOf(*parseJson(answerOn(halfClosed))), "invalid");
+    EXPECT_EQ(errorOf(ask(ofLength(16'385))), "invalid");
+
+    // All five wait in the backlog until the main thread turns, so they are accepted together.
+    const std::array silent{send(""), send(""), send(""), send("")};
+    EXPECT_EQ(answerOn(send(line("{}"))), "");
+    for (const auto& connection : silent)
+        EXPECT_EQ(errorOf(*parseJson(answerOn(connection))), "invalid");
+    EXPECT_EQ(handled, 0);
+    EXPECT_TRUE(succeeded(ask(line("{}"))));
+}
+
+TEST_F(ServerTest, NeverRunsALateOrStoppedRequest)
+{
+    const auto late = send("");
+    drainMainLoop();
+    writeAll(late.get(), line("{}"));
+    // The main thread stays busy until the server has given the request up.
+    ASSERT_TRUE(waitUntilReadable(late.get(), Deadline(60s)));
+    drainMainLoop();
+    EXPECT_EQ(answerOn(late), "");
+
+    const auto stopped = send("");
+    drainMainLoop();
+    writeAll(stopped.get(), line("{}"));
+    const auto firstPath = path();
+    EXPECT_EQ(server.start({}).error(), LocalControlServer::Failure::running);
+    server.stop();
+    SetUp();
+    EXPECT_EQ(answerOn(stopped), "");
+    EXPECT_EQ(handled, 0);
+    EXPECT_FALSE(QFileInfo::exists(firstPath));
+}
+
+TEST_F(ServerTest, HandsZoomActionsOfStandardSessionsToTheirOwnHandler)
+{
+    const auto request = line("{}", "zoom_self_mic_status");
+    EXPECT_EQ(errorOf(ask(request)), "unavailable");
+
+    server.zoomSelfMic = [](auto, auto, auto, auto, const auto& reply) {
+        reply(succeed());
+        reply(refuse(Refusal::stale));
+    };
+    EXPECT_EQ(ask(request), succeed());
+    *peer = delegatedPeer;
+    EXPECT_EQ(errorOf(ask(request)), "denied");
+    EXPECT_EQ(handled, 0);
+}
+
+} // namespace
+} // namespace sollerin
