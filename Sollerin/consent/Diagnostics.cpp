@@ -43,7 +43,8 @@ constexpr auto eventWords = words<Event>({
     {Event::video, "video"},
     {Event::heartbeat, "heartbeat"},
 });
-constexpr auto sourceWords = words<Source>({{Source::none, "none"}, {Source::virtualDevices, "virtual"}, {Source::mac, "mac"}});
+constexpr auto sourceWords =
+    words<Source>({{Source::none, "none"}, {Source::virtualDevices, "virtual"}, {Source::mac, "mac"}});
 constexpr auto reasonWords = words<Reason>({
     {Reason::none, "none"},
     {Reason::muted, "muted"},
@@ -214,7 +215,10 @@ void Diagnostics::open()
     }
     if (!state_.entries.empty() && isLive(state_.entries.back().event)) {
         const Entry last = state_.entries.back();
-        append({.event = Event::interrupted, .source = last.source, .reason = Reason::unexpectedExit, .elapsed = last.elapsed});
+        append({.event = Event::interrupted,
+                .source = last.source,
+                .reason = Reason::unexpectedExit,
+                .elapsed = last.elapsed});
     }
     append({.event = Event::open});
 }
@@ -250,7 +254,8 @@ QString Diagnostics::filePath() const
 bool Diagnostics::prune()
 {
     const auto now = clock_();
-    return std::erase_if(state_.entries, [now](const Entry& entry) { return entry.at <= now - lifetimeSeconds || entry.at > now; }) > 0;
+    return std::erase_if(state_.entries,
+                         [now](const Entry& entry) { return entry.at <= now - lifetimeSeconds || entry.at > now; }) > 0;
 }
 
 void Diagnostics::append(Entry entry)

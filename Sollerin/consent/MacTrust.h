@@ -23,7 +23,8 @@ public:
 
         // Decided once, from the seal of the running application.
         static const Backend& current();
-        static Backend identify(const std::optional<CodeIdentity>& identity, const std::optional<QString>& bundleIdentifier);
+        static Backend identify(const std::optional<CodeIdentity>& identity,
+                                const std::optional<QString>& bundleIdentifier);
 
         bool operator==(const Backend&) const = default;
     };

@@ -13,7 +13,8 @@ const auto unavailable = std::unexpected(MacTrust::Failure::unavailable);
 
 QString serviceOf(Purpose purpose)
 {
-    return purpose == Purpose::localControl ? "sollerin.private.local-control.v1" : "sollerin.private.live-allowance.v1";
+    return purpose == Purpose::localControl ? "sollerin.private.local-control.v1"
+                                            : "sollerin.private.live-allowance.v1";
 }
 
 QString checkRecordKey(Purpose purpose, const QString& client)
@@ -64,11 +65,13 @@ MacTrust::Store MacTrust::Store::system(const Backend& backend, Purpose purpose)
         .purpose = purpose,
         .backend = backend,
         .load = [purpose](const QString& client) { return loadCheckRecord(checkRecordKey(purpose, client)); },
-        .save = [purpose](const QString& client, const std::optional<QByteArray>& bytes) {
-            return saveCheckRecord(checkRecordKey(purpose, client), bytes);
-        },
+        .save =
+            [purpose](const QString& client, const std::optional<QByteArray>& bytes) {
+                return saveCheckRecord(checkRecordKey(purpose, client), bytes);
+            },
         .vault = {.read = &KeyringItem::read,
-                  .add = [](const KeyringItem& item, const QByteArray& bytes) { return item.add("Sollerin local control", bytes); },
+                  .add = [](const KeyringItem& item,
+                            const QByteArray& bytes) { return item.add("Sollerin local control", bytes); },
                   .erase = &KeyringItem::erase},
     };
 }

@@ -17,13 +17,32 @@ constexpr size_t readChunkBytes = 4096;
 constexpr size_t maxOpenContainers = 32;
 
 constexpr std::array verifiedActions{
-    "control_panel",    "software_update", "conversation_memory", "gpt_live_access", "profiles_select",
-    "branding",         "live_preferences", "live_profile",       "live_metrics",    "receiver_audio",
-    "personal_chat_settings", "mac_handover", "chat_prepare",     "live_media",      "diagnostics",
-    "meeting_room",     "sdk_policy",      "handoff_status",      "screen_snapshot", "screen_click",
-    "screen_type",      "interruption_mode", "acknowledgment_filter",
+    "control_panel",
+    "software_update",
+    "conversation_memory",
+    "gpt_live_access",
+    "profiles_select",
+    "branding",
+    "live_preferences",
+    "live_profile",
+    "live_metrics",
+    "receiver_audio",
+    "personal_chat_settings",
+    "mac_handover",
+    "chat_prepare",
+    "live_media",
+    "diagnostics",
+    "meeting_room",
+    "sdk_policy",
+    "handoff_status",
+    "screen_snapshot",
+    "screen_click",
+    "screen_type",
+    "interruption_mode",
+    "acknowledgment_filter",
 };
-constexpr std::array verifiedFamilies{"gpu_", "live_feed_", "meeting_route_", "consent_", "stage_", "backchannel_", "face_"};
+constexpr std::array verifiedFamilies{"gpu_",   "live_feed_",   "meeting_route_", "consent_",
+                                      "stage_", "backchannel_", "face_"};
 
 bool isBlank(char byte)
 {

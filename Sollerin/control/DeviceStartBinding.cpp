@@ -19,14 +19,15 @@ const QStringList DeviceStartBinding::actions{
     "listening_commit", "devices_commit_managed", "listening_commit_managed",
 };
 
-Reply DeviceStartBinding::dispatch(const QString& action, const Json& params, const std::optional<DeviceStartPeer>& peer,
-                                   double now, const ControlHandler& handle)
+Reply DeviceStartBinding::dispatch(const QString& action, const Json& params,
+                                   const std::optional<DeviceStartPeer>& peer, double now, const ControlHandler& handle)
 {
     if (!peer || !std::isfinite(now) || !actions.contains(action))
         return refuse(Refusal::denied);
     if (pending_ && pending_->expires <= now)
         pending_.reset();
-    return action.endsWith("_review") ? review(action, params, *peer, now, handle) : commit(action, params, *peer, handle);
+    return action.endsWith("_review") ? review(action, params, *peer, now, handle)
+                                      : commit(action, params, *peer, handle);
 }
 
 Reply DeviceStartBinding::review(const QString& action, const Json& params, const DeviceStartPeer& peer, double now,
@@ -62,7 +63,8 @@ std::optional<DeviceStartBinding::Terms> DeviceStartBinding::termsOf(const Reply
 
     const auto isSet = [&](const char* key) { return boolAt(review, key) == true; };
     if (!peer.handoffClient() || textAt(review, "handoffClient") != peer.client ||
-        textAt(review, "route") != "compatibility" || !std::ranges::all_of(std::array{"duplex", "solo", "mic", "speaker"}, isSet))
+        textAt(review, "route") != "compatibility" ||
+        !std::ranges::all_of(std::array{"duplex", "solo", "mic", "speaker"}, isSet))
         return std::nullopt;
     return Terms{.listening = listening, .offered = true, .managed = isSet("keepOpen")};
 }

@@ -29,8 +29,8 @@ struct DeviceStartPeer {
 
     enum class Session { standard, delegated };
     // The kind of session that a tool process's arguments ask for; none for any other command line.
-    static std::optional<Session> sessionOf(const QByteArrayList& arguments, const QString& node, const QString& adapter,
-                                            const QString& instance);
+    static std::optional<Session> sessionOf(const QByteArrayList& arguments, const QString& node,
+                                            const QString& adapter, const QString& instance);
 
     // The answer to "control_peer".
     static Reply preflightReceipt(const Json& params, const std::optional<DeviceStartPeer>& verified);

@@ -143,14 +143,16 @@ private:
 
             setNonBlocking(connection->get());
             clients_.push_back(connection);
-            runInBackground([connection = std::move(connection), run = weak_from_this(), id = id, verify = server_.verify_] {
-                if (const auto reply = serve(connection->get(), run, id, verify))
-                    writeControlReply(connection->get(), *reply);
-            });
+            runInBackground(
+                [connection = std::move(connection), run = weak_from_this(), id = id, verify = server_.verify_] {
+                    if (const auto reply = serve(connection->get(), run, id, verify))
+                        writeControlReply(connection->get(), *reply);
+                });
         }
     }
 
-    static std::optional<Reply> serve(int socket, const std::weak_ptr<Run>& run, const QString& id, const Verifier& verify)
+    static std::optional<Reply> serve(int socket, const std::weak_ptr<Run>& run, const QString& id,
+                                      const Verifier& verify)
     {
         const auto request = readControlRequest(socket);
         if (!request)

@@ -15,8 +15,9 @@ public:
 
     using Verifier = std::function<std::optional<DeviceStartPeer>(int socket, pid_t writer, const QString& instance)>;
     // Answers later, from any thread; only the first answer counts.
-    using ZoomSelfMicHandler = std::function<void(const QString& action, const Json& params, const DeviceStartPeer& peer,
-                                                  std::function<bool()> withinRequest, std::function<void(Reply)> reply)>;
+    using ZoomSelfMicHandler =
+        std::function<void(const QString& action, const Json& params, const DeviceStartPeer& peer,
+                           std::function<bool()> withinRequest, std::function<void(Reply)> reply)>;
 
     explicit LocalControlServer(Verifier verify = DeviceStartPeer::verify);
     ~LocalControlServer();

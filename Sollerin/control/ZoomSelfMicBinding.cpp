@@ -66,9 +66,10 @@ void ZoomSelfMicBinding::revoke()
 ZoomSelfMicBinding::Check ZoomSelfMicBinding::begin(const Context& context)
 {
     active_ = QUuid::createUuid();
-    return lifetime_.guard([this, operation = active_, withinRequest = context.withinRequest, current = context.current] {
-        return active_ == operation && withinRequest() && current();
-    });
+    return lifetime_.guard(
+        [this, operation = active_, withinRequest = context.withinRequest, current = context.current] {
+            return active_ == operation && withinRequest() && current();
+        });
 }
 
 void ZoomSelfMicBinding::review(const Json& params, const Context& context, const Answer& reply)
@@ -114,7 +115,8 @@ Reply ZoomSelfMicBinding::takeReading(const Reading& reading, std::optional<bool
     const auto ticket = QUuid::createUuid();
     const Reply summary =
         merged(reading.report(), {{"ticket", wireForm(ticket)}, {"client", context.selected}, {"muted", *target}});
-    review_ = Review{context.peer, ticket, *target, clock_() + ticketLifeSeconds, context.current, context.apply, summary};
+    review_ =
+        Review{context.peer, ticket, *target, clock_() + ticketLifeSeconds, context.current, context.apply, summary};
     return summary;
 }
 
@@ -126,18 +128,20 @@ void ZoomSelfMicBinding::commit(const Json& params, const Context& context, cons
 
     const Review review = *std::exchange(review_, std::nullopt);
     needsReadback_ = true;
-    const Check mayPress = lifetime_.guard([this, mayGoOn = begin(context), expires = review.expires, current = review.current] {
-        return mayGoOn() && clock_() < expires && current();
-    });
-    review.approve(review.muted, review.ticket, mayPress,
-                   [=, this, alive = lifetime_.watch(), operation = active_, target = review.muted](const Reading& outcome) {
-                       if (alive.expired())
-                           return reply(refuse(Refusal::unavailable));
-                       const bool stillValid = mayPress();
-                       if (active_ == operation)
-                           active_.reset();
-                       reply(takePress(outcome, target, stillValid));
-                   });
+    const Check mayPress =
+        lifetime_.guard([this, mayGoOn = begin(context), expires = review.expires, current = review.current] {
+            return mayGoOn() && clock_() < expires && current();
+        });
+    review.approve(
+        review.muted, review.ticket, mayPress,
+        [=, this, alive = lifetime_.watch(), operation = active_, target = review.muted](const Reading& outcome) {
+            if (alive.expired())
+                return reply(refuse(Refusal::unavailable));
+            const bool stillValid = mayPress();
+            if (active_ == operation)
+                active_.reset();
+            reply(takePress(outcome, target, stillValid));
+        });
 }
 
 Reply ZoomSelfMicBinding::takePress(const Reading& outcome, bool target, bool stillValid)
@@ -156,7 +160,9 @@ void ZoomSelfMicBinding::handoff(const Json& params, Context context, const Answ
         return reply(refuse(Refusal::denied));
 
     // The press must also stop if the grant lapses between the two steps.
-    context.current = [current = context.current, managed = context.managed, target] { return current() && managed(*target); };
+    context.current = [current = context.current, managed = context.managed, target] {
+        return current() && managed(*target);
+    };
     context.managed = [](bool) { return false; };
     dispatch("zoom_self_mic_review", params, context, [=, this, alive = lifetime_.watch()](const Reply& reviewed) {
         const auto ticket = textAt(reviewed, "ticket");

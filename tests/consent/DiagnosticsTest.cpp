@@ -36,8 +36,9 @@ protected:
 TEST_F(DiagnosticsTest, WritesItsFixedFormatAndNoticesAnUnexpectedExit)
 {
     restart();
-    EXPECT_EQ(contents(), R"({"enabled":true,"revision":1,"entries":[{"at":1000,"build":7,"event":"open","source":"none",)"
-                          R"("reason":"none","elapsed":0,"delayMS":0,"verificationMS":0}]})");
+    EXPECT_EQ(contents(),
+              R"({"enabled":true,"revision":1,"entries":[{"at":1000,"build":7,"event":"open","source":"none",)"
+              R"("reason":"none","elapsed":0,"delayMS":0,"verificationMS":0}]})");
 
     log->record(heartbeat, Diagnostics::Source::virtualDevices, Diagnostics::Reason::none, 9000,
                 {{"maximumScheduleDelayMS", 25'000}, {"maximumVerificationMS", 1.5}});
@@ -47,7 +48,9 @@ TEST_F(DiagnosticsTest, WritesItsFixedFormatAndNoticesAnUnexpectedExit)
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[1]["delayMS"], 10'000);
     EXPECT_EQ(all[1]["verificationMS"], 0);
-    EXPECT_EQ(all[2], merged(all[1], {{"event", "interrupted"}, {"reason", "unexpected_exit"}, {"elapsed", 7200}, {"delayMS", 0}}));
+    EXPECT_EQ(
+        all[2],
+        merged(all[1], {{"event", "interrupted"}, {"reason", "unexpected_exit"}, {"elapsed", 7200}, {"delayMS", 0}}));
 }
 
 TEST_F(DiagnosticsTest, KeepsAWeekAndAtMostItsCapacity)

@@ -12,7 +12,9 @@ protected:
     {
         auto store = MacTrust::Store::system({"TEAM012345"}, MacTrust::Store::Purpose::localControl);
         using Done = std::expected<void, KeyringError>;
-        store.save = [this, save = store.save](const QString& client, const auto& bytes) { return works() && save(client, bytes); };
+        store.save = [this, save = store.save](const QString& client, const auto& bytes) {
+            return works() && save(client, bytes);
+        };
         store.vault.read = [this](const KeyringItem& item) -> std::expected<QByteArray, KeyringError> {
             if (!items.contains(item.account))
                 return std::unexpected(KeyringError::notFound);

@@ -8,8 +8,12 @@ namespace {
 
 const QString ticket = "0a1b2c3d-0000-4000-8000-00000000000f";
 const Json plainReview = {{"ok", true}, {"ticket", ticket}, {"ready", true}};
-const Json offer = merged(plainReview, {{"handoffClient", "codex"}, {"route", "compatibility"}, {"duplex", true},
-                                        {"solo", true}, {"mic", true}, {"speaker", true}});
+const Json offer = merged(plainReview, {{"handoffClient", "codex"},
+                                        {"route", "compatibility"},
+                                        {"duplex", true},
+                                        {"solo", true},
+                                        {"mic", true},
+                                        {"speaker", true}});
 const Json managedOffer = merged(offer, {{"keepOpen", true}});
 
 struct DeviceTickets {
@@ -19,7 +23,8 @@ struct DeviceTickets {
     }
 
     // Whether the commit got through to the room, which refuses it in turn.
-    bool commits(const QString& action, double now = 1, const DeviceStartPeer& peer = codexPeer, const QString& quoted = ticket)
+    bool commits(const QString& action, double now = 1, const DeviceStartPeer& peer = codexPeer,
+                 const QString& quoted = ticket)
     {
         const auto room = [](auto, auto) { return refuse(Refusal::busy); };
         return errorOf(binding.dispatch(action, {{"ticket", quoted}}, peer, now, room)) == "busy";

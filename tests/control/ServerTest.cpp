@@ -29,7 +29,8 @@ QByteArray ofLength(qsizetype bytes)
 
 TEST(ControlWire, AcceptsExactlyOneUnambiguousLine)
 {
-    for (const auto& good : {line("{}"), ofLength(16'384), nested(30), line(R"({"a":{"k":1},"b":{"k":"k"},"c":["k","k"]})")})
+    for (const auto& good :
+         {line("{}"), ofLength(16'384), nested(30), line(R"({"a":{"k":1},"b":{"k":"k"},"c":["k","k"]})")})
         EXPECT_TRUE(parseControlRequest(good)) << good.left(80).toStdString();
 
     const QByteArray bad[] = {
@@ -113,7 +114,8 @@ protected:
     Json ask(const QByteArray& bytes) const { return parseJson(answerOn(send(bytes))).value_or(Json()); }
 
     std::shared_ptr<std::optional<DeviceStartPeer>> peer = std::make_shared<std::optional<DeviceStartPeer>>(codexPeer);
-    LocalControlServer server{[peer = peer](int, pid_t writer, const QString&) { return writer == getpid() ? *peer : std::nullopt; }};
+    LocalControlServer server{
+        [peer = peer](int, pid_t writer, const QString&) { return writer == getpid() ? *peer : std::nullopt; }};
     int handled = 0;
 };
 

@@ -24,7 +24,7 @@ bool readerSeesDuplicate(const QByteArray& line)
 
 } // namespace
 
-void sollerin::fuzzOne(const QByteArray& input)
+void fuzzOne(const QByteArray& input)
 {
     uniqueKeys(input);
     const auto request = parseControlRequest(input);
