@@ -1,0 +1,64 @@
+#include "platform/audio/AudioPlayer.h"
+#include "platform/audio/AudioServer.h"
+#include "platform/audio/Pcm.h"
+#include "tests/support/main/Testing.h"
+#include "tests/support/sound/Sound.h"
+
+namespace sollerin {
+namespace {
+
+TEST(AudioGraph, KnowsTheDefaultDevicesAndThatAMonitorIsNoMicrophone)
+{
+    const auto graph = audioGraph();
+    const AudioDevice* microphone = graph->defaultDevice(AudioDirection::input);
+    const AudioDevice* speakers = graph->defaultDevice(AudioDirection::output);
+    ASSERT_TRUE(microphone && speakers);
+    EXPECT_EQ(microphone->uid, "desk-microphone");
+    EXPECT_EQ(speakers->uid, "desk-speakers");
+    EXPECT_TRUE(isPhysical(microphone->transport));
+    EXPECT_EQ(std::pair(microphone->inputChannels, microphone->outputChannels), std::pair(1, 0));
+    EXPECT_EQ(std::pair(speakers->inputChannels, speakers->outputChannels), std::pair(0, 2));
+}
+
+TEST(AudioPlayer, PlaysAToneToItsEnd)
+{
+    Recorder speakers("desk-speakers");
+    AudioPlayer player(tone(1000, 1, 24'000), 24'000);
+    std::optional<bool> reachedEnd;
+    ASSERT_TRUE(player.play([&](bool reached) { reachedEnd = reached; }));
+    EXPECT_TRUE(player.isPlaying());
+
+    ASSERT_TRUE(waitUntil([&] { return reachedEnd.has_value(); }));
+    EXPECT_EQ(reachedEnd, true);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_TRUE(waitUntil([&] { return speakers.secondsOfTone(1000) > 0.6; }));
+    EXPECT_LT(speakers.secondsOfTone(1000), 1.02);
+}
+
+TEST(AudioStream, RecordsWhatIsSaidIntoTheMicrophone)
+{
+    const QTemporaryDir folder;
+    writeTestFile(folder.filePath("tone.wav"), Wav{22'050, 1, tone(500, 1, 22'050)}.encode());
+    Recorder microphone("desk-microphone", 16'000);
+    ASSERT_TRUE(runOnDesktop("desktop-say", {folder.filePath("tone.wav")}));
+    EXPECT_GT(microphone.secondsOfTone(500), 0.6);
+}
+
+TEST(AudioStream, EndsWithItsDeviceAndNeverMovesToAnother)
+{
+    auto device = AudioStream::publish({.uid = "passing", .name = "Passing"}, [](const AudioCycle&) {});
+    const AudioDeviceId id = awaitDevice("passing");
+    std::atomic<bool> listed = false;
+    const auto watch = AudioWatch::create([&](const AudioGraph& graph) { listed = graph.device(id) != nullptr; });
+    EXPECT_TRUE(listed);
+    Recorder recorder("passing");
+    EXPECT_TRUE(waitUntil([&] { return audioGraph()->device(id)->running; }));
+
+    device.reset();
+    EXPECT_TRUE(waitUntil([&] { return recorder.ended() && !listed; }));
+    EXPECT_FALSE(audioGraph()->defaultDevice(AudioDirection::input)->running);
+    EXPECT_FALSE(AudioStream::open({.device = id}, [](const AudioCycle&) {}));
+}
+
+} // namespace
+} // namespace sollerin
