@@ -1,5 +1,6 @@
 #include "Sollerin/listening/OverlayPreferences.h"
 
+#include "Sollerin/video/AvatarSignalBadge.h"
 #include "platform/core/Text.h"
 #include "platform/core/Words.h"
 #include "platform/language/Language.h"
@@ -164,6 +165,18 @@ Json captionsJson(const Captions& captions)
     for (const auto& [id, caption] : captions)
         object[id.toStdString()] = caption;
     return object;
+}
+
+OverlayCatalog OverlayCatalog::standard()
+{
+    OverlayCatalog catalog;
+    for (const auto& badge : allSignalBadges()) {
+        catalog.activities.push_back({badge.rawValue, badge.icon, badge.caption});
+        catalog.frenchCaptions[badge.rawValue] = badge.french;
+    }
+    for (const auto corner : badgeCornerWords.cases())
+        catalog.corners.push_back({badgeCornerWords.word(corner), badgeCornerCaptions.word(corner)});
+    return catalog;
 }
 
 IdSet OverlayCatalog::activityIds() const

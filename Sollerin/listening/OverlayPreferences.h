@@ -33,6 +33,9 @@ struct OverlayCatalog {
     // The activities that report the paired chat's own progress. Their captions are fixed.
     static inline const IdSet chatObservations = {"contactingChat", "waitingForChat", "chatAnswered", "chatUnavailable"};
 
+    // Every badge and corner that the avatar's picture has.
+    static OverlayCatalog standard();
+
     IdSet activityIds() const;
     bool hasCorner(const QString& id) const;
     Json inOrder(const IdSet& ids) const;
