@@ -38,7 +38,8 @@ bool isPhraseList(const Json& value)
 template <typename Test>
 Rule storedAsGiven(Json initial, Test test)
 {
-    return {std::move(initial), [test](const Json& value, const Json&) { return test(value) ? Accepted(value) : std::nullopt; }};
+    return {std::move(initial),
+            [test](const Json& value, const Json&) { return test(value) ? Accepted(value) : std::nullopt; }};
 }
 
 Rule flagRule(bool initial)
@@ -68,8 +69,8 @@ Accepted acceptConfidence(const Json& value, const Json&)
 bool isLanguageChoice(const Json& value)
 {
     const auto codes = asTextList(value);
-    return value == "auto" ||
-           (codes && !codes->isEmpty() && codes->size() <= mostLanguages && std::ranges::all_of(*codes, isLanguageCode));
+    return value == "auto" || (codes && !codes->isEmpty() && codes->size() <= mostLanguages &&
+                               std::ranges::all_of(*codes, isLanguageCode));
 }
 
 bool isLexicon(const Json& value)

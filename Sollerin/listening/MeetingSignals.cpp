@@ -46,11 +46,13 @@ const std::vector<MeetingSignals::Item>& MeetingSignals::items()
          "Show one selected activity at a time. Your host’s name, logo and AI disclosure stay visible even when activity is off."},
         {.id = "zoomChatInput",
          .title = "Receive meeting chat",
-         .detail = "Requires an eligible Zoom chat connection. Only new, consented messages to this host are in scope. History and posting require separate controls.",
+         .detail =
+             "Requires an eligible Zoom chat connection. Only new, consented messages to this host are in scope. History and posting require separate controls.",
          .missingProvider = true},
         {.id = "askToUnmute",
          .title = "Observe a host’s unmute request",
-         .detail = "Notify the paired chat when Zoom verifies a request for this AI. Any speaking turn still requires its usual permission.",
+         .detail =
+             "Notify the paired chat when Zoom verifies a request for this AI. Any speaking turn still requires its usual permission.",
          .missingProvider = true},
         {.id = "hostPromotion",
          .title = "Host or co-host assignment",

@@ -84,9 +84,9 @@ void MeetingSignalsPanel::refreshLanguage(const QString& session)
     englishFlag_->setEnabled(overlay.followsVoice());
 
     const auto orElse = [](const QString& text, const char* instead) { return text.isEmpty() ? instead : text; };
-    effectiveIndicator_->setText("Selected · " +
-                                 orElse(signals_.effectiveLanguage(), overlay.followsVoice() ? "Voice unknown" : "No tag") +
-                                 " · " + orElse(signals_.effectiveCountryCode(), "No flag"));
+    effectiveIndicator_->setText(
+        "Selected · " + orElse(signals_.effectiveLanguage(), overlay.followsVoice() ? "Voice unknown" : "No tag") +
+        " · " + orElse(signals_.effectiveCountryCode(), "No flag"));
 }
 
 void MeetingSignalsPanel::refreshDetails()
@@ -150,7 +150,8 @@ void MeetingSignalsPanel::refreshRow(const Json& signal)
 void MeetingSignalsPanel::submit(const QString& action, const Json& request, MeetingSignals::Sender sender,
                                  Wording wording)
 {
-    const Reply reply = signals_.dispatch(action, merged(request, {{"session", session_}, {"revision", revision_}}), sender);
+    const Reply reply =
+        signals_.dispatch(action, merged(request, {{"session", session_}, {"revision", revision_}}), sender);
     const auto error = refusalWords.parse(textAt(reply, "error"));
     if (boolAt(reply, "sessionEnded") == true)
         notice_->setText("Pairing ended to discard the current turn.");
@@ -186,7 +187,8 @@ void MeetingSignalsPanel::editActivities()
 void MeetingSignalsPanel::editLanguage()
 {
     displayedLanguage_.reset();
-    editOverlay({{"language", languageTag_->text()}}, {.invalid = "Use two or three lowercase letters or leave blank."});
+    editOverlay({{"language", languageTag_->text()}},
+                {.invalid = "Use two or three lowercase letters or leave blank."});
 }
 
 } // namespace sollerin

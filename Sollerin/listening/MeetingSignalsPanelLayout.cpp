@@ -76,7 +76,9 @@ void MeetingSignalsPanel::build()
     scroller->setWidget(rows);
 
     notice_ = identified(window_->add(note(), {20, 17, 370, 31}), "notice");
-    const auto pauseLocally = [this] { submit("signals_apply", {{"id", "privacyPause"}}, {.localPrivacyButton = true}); };
+    const auto pauseLocally = [this] {
+        submit("signals_apply", {{"id", "privacyPause"}}, {.localPrivacyButton = true});
+    };
     pause_ = window_->add(new ui::Button("Pause privately", pauseLocally), {393, 12, 148, 35});
     window_->add(new ui::Button("Done", [this] { close(); }), {552, 12, 131, 35});
 }
@@ -94,7 +96,8 @@ void MeetingSignalsPanel::addSignalRow(ui::View& rows, const MeetingSignals::Ite
     rows_[id] = {
         .toggle = rows.add(identified(new ui::CheckBox("Enabled", toggle), id, "Enable " + item.title),
                            {421, top + 33, 103, 23}),
-        .apply = rows.add(identified(new ui::Button("Apply", apply), id, "Apply " + item.title), {538, top + 28, 106, 33}),
+        .apply =
+            rows.add(identified(new ui::Button("Apply", apply), id, "Apply " + item.title), {538, top + 28, 106, 33}),
         .status = rows.add(new ui::Label({}, ui::font(12, ui::Weight::medium)), {421, top + 7, 223, 19}),
     };
 }
@@ -102,15 +105,19 @@ void MeetingSignalsPanel::addSignalRow(ui::View& rows, const MeetingSignals::Ite
 void MeetingSignalsPanel::addActivityOptions(ui::View& rows, double top)
 {
     const auto& catalog = signals_.catalog();
-    rows.add(new ui::Label("Choose activities to show when enabled", ui::font(12, ui::Weight::medium)), {10, top, 379, 20});
+    rows.add(new ui::Label("Choose activities to show when enabled", ui::font(12, ui::Weight::medium)),
+             {10, top, 379, 20});
 
     QStringList corners;
     for (const auto& corner : catalog.corners)
         corners << corner.title;
-    const auto editCorner = [this] { editOverlay({{"corner", signals_.catalog().corners.at(cornerPopup_->currentIndex()).id}}); };
+    const auto editCorner = [this] {
+        editOverlay({{"corner", signals_.catalog().corners.at(cornerPopup_->currentIndex()).id}});
+    };
     rows.add(new ui::Label("Position"), {410, top, 66, 22});
-    cornerPopup_ = rows.add(identified(new ui::PopUp(corners, editCorner), "statusOverlay.corner", "Avatar activity position"),
-                            {477, top - 5, 168, 29});
+    cornerPopup_ =
+        rows.add(identified(new ui::PopUp(corners, editCorner), "statusOverlay.corner", "Avatar activity position"),
+                 {477, top - 5, 168, 29});
 
     for (const auto& activity : catalog.activities) {
         const auto [row, column] = std::div(int(activityButtons_.size()), activityColumns);
@@ -130,7 +137,10 @@ void MeetingSignalsPanel::addDetailOptions(ui::View& rows, double top)
 {
     showAgent_ = rows.add(overlaySwitch("Assistant", "showAgent"), {334, top + 106, 104, 25});
     showModel_ = rows.add(overlaySwitch("Model", "showModel"), {438, top + 106, 86, 25});
-    resetWording_ = rows.add(new ui::Button("Reset wording", [this] { editOverlay({{"captions", Json::object()}}); }),
+    resetWording_ = rows.add(new ui::Button("Reset wording",
+                                            [this] {
+                                                editOverlay({{"captions", Json::object()}});
+                                            }),
                              {526, top + 105, 119, 28});
     identified(resetWording_, "statusOverlay.reset", "Restore default activity labels for the saved language");
 
@@ -166,14 +176,20 @@ void MeetingSignalsPanel::addLanguageOptions(ui::View& rows, double top)
         ->setAccessibleName("Save caption language tag");
     rows.add(note("Tag or flag edits switch to manual."), {248, top + 145, 213, 20});
 
-    const auto editMode = [this] { editOverlay({{"languageMode", automaticLanguage_->isChecked() ? "automatic" : "manual"}}); };
-    automaticLanguage_ = rows.add(identified(new ui::CheckBox("Follow voice language", editMode), "statusOverlay.languageMode"),
-                                  {10, top + 218, 191, 25});
+    const auto editMode = [this] {
+        editOverlay({{"languageMode", automaticLanguage_->isChecked() ? "automatic" : "manual"}});
+    };
+    automaticLanguage_ =
+        rows.add(identified(new ui::CheckBox("Follow voice language", editMode), "statusOverlay.languageMode"),
+                 {10, top + 218, 191, 25});
     automaticLanguage_->setToolTip(
         "Use the active voice language. An unknown voice shows no flag. Turn off to restore manual choices.");
 
-    const auto editEnglishFlag = [this] { editOverlay({{"englishCountryCode", englishFlag_->currentIndex() == 1 ? "GB" : "US"}}); };
-    englishFlag_ = rows.add(new ui::PopUp({"English · US 🇺🇸", "English · UK 🇬🇧"}, editEnglishFlag), {202, top + 215, 164, 29});
+    const auto editEnglishFlag = [this] {
+        editOverlay({{"englishCountryCode", englishFlag_->currentIndex() == 1 ? "GB" : "US"}});
+    };
+    englishFlag_ =
+        rows.add(new ui::PopUp({"English · US 🇺🇸", "English · UK 🇬🇧"}, editEnglishFlag), {202, top + 215, 164, 29});
     identified(englishFlag_, "statusOverlay.englishCountryCode", "Flag for English in automatic mode");
     effectiveIndicator_ = rows.add(new ui::Label({}, ui::font(12, ui::Weight::medium)), {379, top + 220, 266, 21});
     identified(effectiveIndicator_, "statusOverlay.effectiveLanguage");

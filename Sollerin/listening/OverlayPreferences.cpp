@@ -139,7 +139,8 @@ IdSet upgradedSelection(IdSet selection, const Json& stored, const OverlayCatalo
     if (version == 3 && all.contains("changingHost") && !selection.empty())
         selection.insert("changingHost");
     earlier = all;
-    const auto added = std::erase_if(earlier, [](const QString& id) { return OverlayCatalog::chatObservations.contains(id); });
+    const auto added =
+        std::erase_if(earlier, [](const QString& id) { return OverlayCatalog::chatObservations.contains(id); });
     return added == OverlayCatalog::chatObservations.size() && selection == earlier ? all : selection;
 }
 
@@ -154,8 +155,8 @@ const QStringList& overlayCountryCodes()
 std::optional<QString> validModelLabel(const Json& value)
 {
     return textWhere(value, [](const QString& label) {
-        return label.isEmpty() || (matchesWhole(label, "[A-Za-z0-9 ._/-]{1,28}") && containsMatch(label, "[A-Za-z0-9]") &&
-                                   isTidy(label) && !isReservedChatLabel(label));
+        return label.isEmpty() || (matchesWhole(label, "[A-Za-z0-9 ._/-]{1,28}") &&
+                                   containsMatch(label, "[A-Za-z0-9]") && isTidy(label) && !isReservedChatLabel(label));
     });
 }
 

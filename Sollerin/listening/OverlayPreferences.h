@@ -31,7 +31,8 @@ struct OverlayCatalog {
     Captions frenchCaptions;
 
     // The activities that report the paired chat's own progress. Their captions are fixed.
-    static inline const IdSet chatObservations = {"contactingChat", "waitingForChat", "chatAnswered", "chatUnavailable"};
+    static inline const IdSet chatObservations = {"contactingChat", "waitingForChat", "chatAnswered",
+                                                  "chatUnavailable"};
 
     // Every badge and corner that the avatar's picture has.
     static OverlayCatalog standard();

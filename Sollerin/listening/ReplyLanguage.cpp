@@ -12,7 +12,9 @@ bool saysEnoughToJudge(const QString& text)
 {
     static const QRegularExpression notLetters(R"([^\p{L}\p{M}]+)");
     const QStringList words = text.split(notLetters, Qt::SkipEmptyParts);
-    const auto isFiller = [](const QString& word) { return isOneOf(word, "ah", "oh", "o", "oo", "ee", "uh", "mm", "ok"); };
+    const auto isFiller = [](const QString& word) {
+        return isOneOf(word, "ah", "oh", "o", "oo", "ee", "uh", "mm", "ok");
+    };
     return words.size() >= 3 && graphemeCount(words.join("")) >= 8 && words.count(words.first()) != words.size() &&
            !std::ranges::all_of(words, isFiller);
 }

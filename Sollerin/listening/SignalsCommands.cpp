@@ -20,10 +20,26 @@ bool hasKeysOfChange(const QString& action, const QString& id, const Json& param
         return false;
     if (id != "statusOverlay")
         return hasExactlyKeys(params, {"session", "revision", "id", "enabled"});
-    return hasOnlyKeys(params, {"session", "revision", "id", "enabled", "activities", "corner", "captions", "language",
-                                "countryCode", "languageMode", "englishCountryCode", "showAgent", "modelLabel",
-                                "showModel", "showVersion", "closeEyesWhenDisconnected", "maxWidth", "earcons",
-                                "phrases", "cue"});
+    return hasOnlyKeys(params, {"session",
+                                "revision",
+                                "id",
+                                "enabled",
+                                "activities",
+                                "corner",
+                                "captions",
+                                "language",
+                                "countryCode",
+                                "languageMode",
+                                "englishCountryCode",
+                                "showAgent",
+                                "modelLabel",
+                                "showModel",
+                                "showVersion",
+                                "closeEyesWhenDisconnected",
+                                "maxWidth",
+                                "earcons",
+                                "phrases",
+                                "cue"});
 }
 
 } // namespace

@@ -17,7 +17,8 @@ public:
     // Without a root the log lies in the application support folder. Nothing is made until logging is switched on.
     explicit TimingHistory(const std::optional<QString>& root = std::nullopt);
 
-    Reply dispatch(const QString& action, const Json& params, const QString& profile, const std::optional<QUuid>& pairing);
+    Reply dispatch(const QString& action, const Json& params, const QString& profile,
+                   const std::optional<QUuid>& pairing);
 
 private:
     struct Log;

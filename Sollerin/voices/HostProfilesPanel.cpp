@@ -155,8 +155,9 @@ void HostProfilesPanel::refresh()
     const auto pending = store_.pending();
     state_->setText(
         "Current · " + (store_.active() ? nameAndVoice(*store_.active()) : "Standard avatar settings") +
-        (pending ? "\nPending · " + nameAndVoice(*pending)
-                 : "\nChoose a distinct spoken name if someone shares yours. This Mac cannot check the meeting roster."));
+        (pending
+             ? "\nPending · " + nameAndVoice(*pending)
+             : "\nChoose a distinct spoken name if someone shares yours. This Mac cannot check the meeting roster."));
 }
 
 } // namespace sollerin

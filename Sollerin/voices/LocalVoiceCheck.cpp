@@ -145,7 +145,8 @@ int LocalVoiceCheck::checkTiming()
                                          {"speakingPoses", mouth->speakingPoses},
                                          {"peakRound", mouth->peakRound},
                                          {"playing", take->player->isPlaying()}}));
-    return std::ranges::min(mouth->peakRound) > 0.25 && mouth->speakingPoses >= 5 && mouth->restPoses == 800 ? 0 : failed;
+    return std::ranges::min(mouth->peakRound) > 0.25 && mouth->speakingPoses >= 5 && mouth->restPoses == 800 ? 0
+                                                                                                             : failed;
 }
 
 } // namespace sollerin

@@ -2,8 +2,8 @@
 
 #include <QLocale>
 
-#include <cstdio>
 #include <cld2/public/compact_lang_det.h>
+#include <cstdio>
 #include <unicode/locid.h>
 
 namespace sollerin {

@@ -11,13 +11,20 @@ namespace {
 TEST(BackchannelSettings, APatchAppliesWholeOrNotAtAll)
 {
     const std::pair<const char*, bool> cases[] = {
-        {R"({"max_duration_ms":1200})", true},      {R"({"max_duration_ms":1201})", false},
-        {R"({"max_duration_ms":700.5})", false},    {R"({"max_words":true})", false},
-        {R"({"visual_cues":1})", false},            {R"({"prosody":"Off"})", false},
-        {R"({"languages":["en","fra"]})", true},    {R"({"languages":[]})", false},
-        {R"({"languages":["EN"]})", false},         {R"({"lexicon":{"fr":["d’accord","ah bon"]}})", true},
-        {R"({"lexicon":["a b c d e f"]})", false},  {R"({"lexicon":["r2"]})", false},
-        {R"({"min_confidence":1})", true},          {R"({"min_confidence":1.01})", false},
+        {R"({"max_duration_ms":1200})", true},
+        {R"({"max_duration_ms":1201})", false},
+        {R"({"max_duration_ms":700.5})", false},
+        {R"({"max_words":true})", false},
+        {R"({"visual_cues":1})", false},
+        {R"({"prosody":"Off"})", false},
+        {R"({"languages":["en","fra"]})", true},
+        {R"({"languages":[]})", false},
+        {R"({"languages":["EN"]})", false},
+        {R"({"lexicon":{"fr":["d’accord","ah bon"]}})", true},
+        {R"({"lexicon":["a b c d e f"]})", false},
+        {R"({"lexicon":["r2"]})", false},
+        {R"({"min_confidence":1})", true},
+        {R"({"min_confidence":1.01})", false},
         {R"({"unknown":true})", false},
     };
     for (const auto& [patch, accepted] : cases) {
@@ -54,7 +61,10 @@ protected:
         return reply;
     }
 
-    Reply compare(int firstMs) { return change("backchannel_compare", {{"first_ms", firstMs}, {"second_ms", 1000}, {"rating", "tie"}}); }
+    Reply compare(int firstMs)
+    {
+        return change("backchannel_compare", {{"first_ms", firstMs}, {"second_ms", 1000}, {"rating", "tie"}});
+    }
     Reply enable() { return change("backchannel_log_configure", {{"enabled", true}}); }
     QString folder() const { return root.filePath("Sollerin-Timing"); }
     QString file() const { return QDir(folder()).entryInfoList(QDir::Files).first().filePath(); }

@@ -29,7 +29,8 @@ protected:
 
     Reply configure(const Json& options)
     {
-        return model->dispatch("signals_configure", quoting(merged({{"id", "statusOverlay"}, {"enabled", true}}, options)));
+        return model->dispatch("signals_configure",
+                               quoting(merged({{"id", "statusOverlay"}, {"enabled", true}}, options)));
     }
 
     Defaults defaults;
@@ -63,7 +64,8 @@ TEST_F(Signals, AFullSelectionOfAnOlderCatalogGrowsWithTheCatalog)
     for (const char* id : {"changingHost", "contactingChat", "waitingForChat", "chatAnswered", "chatUnavailable"})
         older.erase(id);
     for (const int version : {3, 5}) {
-        defaults.set(preferencesKey, {{"statusOverlay", true}, {"activityCatalogVersion", version}, {"activities", older}});
+        defaults.set(preferencesKey,
+                     {{"statusOverlay", true}, {"activityCatalogVersion", version}, {"activities", older}});
         restart();
         EXPECT_EQ(model->overlay().activities, version == 3 ? all : older);
     }

@@ -21,12 +21,18 @@ TEST(HostProfile, NamesFollowTheRules)
         bool shown;
         bool spoken;
     };
-    const Case cases[] = {{"Sun-Ray O’Lake", true, true},   {"Dr. Sun 2", true, false},
-                          {"Sun  Ray", true, false},        {"Sun-", true, false},
-                          {"Kai Hosting", true, true},      {QString(32, u'é'), true, true},
-                          {QString(22, u'あ'), false, false}, {QString(33, 'a'), false, false},
-                          {"Sun ", false, false},           {"Sun\n", false, false},
-                          {"'Sun", false, false},           {"The AI Host", false, false},
+    const Case cases[] = {{"Sun-Ray O’Lake", true, true},
+                          {"Dr. Sun 2", true, false},
+                          {"Sun  Ray", true, false},
+                          {"Sun-", true, false},
+                          {"Kai Hosting", true, true},
+                          {QString(32, u'é'), true, true},
+                          {QString(22, u'あ'), false, false},
+                          {QString(33, 'a'), false, false},
+                          {"Sun ", false, false},
+                          {"Sun\n", false, false},
+                          {"'Sun", false, false},
+                          {"The AI Host", false, false},
                           {"MySOLLERIN", false, false}};
     for (const auto& [name, shown, spoken] : cases) {
         EXPECT_EQ(profileNamed("a", name).isValid(), shown) << name.toStdString();
@@ -91,12 +97,15 @@ TEST_F(Library, FallsBackToWhatRuns)
 
 TEST_F(Library, HoldsThirtyTwoProfiles)
 {
-    const auto save = [&](int number) { return library.dispatch("profiles_save", profileNamed("p" + QString::number(number)).fields()); };
+    const auto save = [&](int number) {
+        return library.dispatch("profiles_save", profileNamed("p" + QString::number(number)).fields());
+    };
     for (int number = 0; number < 30; ++number)
         ASSERT_TRUE(succeeded(save(number)));
     EXPECT_EQ(save(30), refuse(Refusal::unavailable));
     EXPECT_TRUE(succeeded(save(0)));
-    EXPECT_EQ(library.dispatch("profiles_save", merged(profileNamed("p0").fields(), {{"x", 1}})), refuse(Refusal::invalid));
+    EXPECT_EQ(library.dispatch("profiles_save", merged(profileNamed("p0").fields(), {{"x", 1}})),
+              refuse(Refusal::invalid));
     EXPECT_EQ(HostProfiles(&defaults).profiles(), library.profiles());
 }
 

@@ -72,10 +72,10 @@ TEST(CueScript, RefusesWhatIsNotJsonAndLoadsAgainAfterAFailure)
     const QTemporaryDir folder;
     CueScript script(folder.filePath("cues.js"));
     const SpeechAnalysis analysis{.energy = {0.5}, .duration = 2};
-    for (const char* source : {"throw 1", "var SpeechCues = {}", "var SpeechCues = {score() { throw {} }}",
-                               "var SpeechCues = {score: () => [1]}", "var SpeechCues = {score: () => ({a: NaN})}",
-                               "var SpeechCues = {score: () => ({a: [new Date]})}",
-                               "var SpeechCues = {score: () => ({a() {}})}"}) {
+    for (const char* source :
+         {"throw 1", "var SpeechCues = {}", "var SpeechCues = {score() { throw {} }}",
+          "var SpeechCues = {score: () => [1]}", "var SpeechCues = {score: () => ({a: NaN})}",
+          "var SpeechCues = {score: () => ({a: [new Date]})}", "var SpeechCues = {score: () => ({a() {}})}"}) {
         writeTestFile(folder.filePath("cues.js"), source);
         EXPECT_FALSE(script.score(analysis)) << source;
     }
@@ -191,8 +191,8 @@ echo READY
 while read -r line; do echo "$line" | tr -d '"'; head -c 4800 /dev/zero | tr '\0' x; done)");
     NeuralVoice voice(VoiceEngine::kokoro, LocalHost::divu);
     const auto withMarks = [](int count) { return "[4800,[" + QStringList(count, "[]").join(',') + "]]"; };
-    for (const QString& header : QStringList{"[4798,[]]", "[4801,[]]", "[2016002,[]]", "[4800]", "[4800,[],1]",
-                                             "[4800,[1]]", withMarks(281)}) {
+    for (const QString& header :
+         QStringList{"[4798,[]]", "[4801,[]]", "[2016002,[]]", "[4800]", "[4800,[],1]", "[4800,[1]]", withMarks(281)}) {
         EXPECT_FALSE(renderWith(voice, header)) << header.toStdString();
         EXPECT_EQ(renderWith(voice, withMarks(280)).value().samples.size(), 2'400u);
     }

@@ -5,5 +5,7 @@ namespace sollerin {
 
 int rehearse();
 int passToBridge();
+int checkLocalVoices();
+int checkSpeechTiming();
 
 } // namespace sollerin

@@ -6,6 +6,7 @@
 #include "Sollerin/shell/entry/CommandLine.h"
 #include "Sollerin/shell/entry/Commands.h"
 #include "Sollerin/shell/entry/Output.h"
+#include "Sollerin/voices/ReplyRenderer.h"
 #include "platform/core/Bundle.h"
 
 #include <csignal>
@@ -21,6 +22,14 @@ int enter(const QStringList& arguments)
     case Errand::chromeNotSelected:
         printError("Native Zoom entry unavailable. Select Chrome compatibility explicitly.");
         return exitStatus::usage;
+    case Errand::renderReply:
+        return renderReplyPCM(LocalHost::divu);
+    case Errand::renderZudiva:
+        return renderReplyPCM(LocalHost::zudiva);
+    case Errand::checkLocalVoices:
+        return checkLocalVoices();
+    case Errand::checkSpeechTiming:
+        return checkSpeechTiming();
     case Errand::rehearse:
         return rehearse();
     case Errand::bridgeCommand:
