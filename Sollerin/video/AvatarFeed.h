@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Sollerin/avatar/AvatarBudget.h"
 #include "Sollerin/video/Overlays.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/SerialQueue.h"
@@ -7,6 +8,7 @@
 namespace sollerin {
 
 class AvatarStage;
+class PortraitRenderer;
 class PortraitStage;
 
 // 1280 × 720 premultiplied BGRA pixels, top row first.
@@ -26,6 +28,13 @@ public:
 
     AvatarFeed();
     ~AvatarFeed();
+
+    // One frame from the 2D stage if it is shown, else from the 3D rig; either may be null. `done` runs exactly once on
+    // the main thread. It gets none while another render is under way, and when the source or an overlay changed
+    // meanwhile.
+    void render(const std::shared_ptr<PortraitStage>& stage, const std::shared_ptr<AvatarStage>& rig, Completion done);
+    void render(const std::shared_ptr<PortraitStage>& stage, const std::shared_ptr<AvatarStage>& rig,
+                AvatarBudget::Tier tier, Completion done);
 
     // `image` is the Base64 text of a 1280 × 720 picture.
     static std::optional<AvatarFrame> decode(const QString& image, const Overlays& overlays = {},
@@ -92,6 +101,12 @@ private:
         double time;
     };
 
+    struct Render;
+
+    std::shared_ptr<Render> beginRender(const std::shared_ptr<void>& source, std::int64_t turn, Completion done);
+    void renderPortrait(const std::shared_ptr<PortraitStage>& stage, AvatarBudget::Tier tier, Completion done);
+    void renderPage(const std::shared_ptr<AvatarStage>& rig, Completion done);
+    void finish(const Render& render, std::optional<AvatarFrame> frame);
     void updateDetails();
     void updateNotice();
 
@@ -103,6 +118,15 @@ private:
     std::optional<QString> profileDisplayName_;
     std::optional<LastPlacement> lastPlacement_;
     std::uint64_t generation_ = 0;
+
+    // The stage that supplied the last frame, and its generation then.
+    std::weak_ptr<void> source_;
+    std::int64_t turn_ = -1;
+    bool outstanding_ = false;
+    // Used on the render queue only.
+    std::shared_ptr<PortraitRenderer> portrait_;
+    Lifetime lifetime_;
+    SerialQueue renderQueue_{"sollerin.render-output"};
 };
 
 } // namespace sollerin

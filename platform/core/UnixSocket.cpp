@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <span>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,6 +30,20 @@ std::expected<FileDescriptor, int> openSocket(const QString& path, SocketKind ki
         attach(descriptor.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return std::unexpected(errno);
     return descriptor;
+}
+
+void readControls(msghdr& message, Packet& packet)
+{
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_type == SCM_CREDENTIALS)
+            packet.sender = reinterpret_cast<const ucred*>(CMSG_DATA(header))->pid;
+        if (header->cmsg_type != SCM_RIGHTS)
+            continue;
+        // Only the last descriptor is kept; taking each in turn closes the others.
+        const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (const int descriptor : std::span(reinterpret_cast<const int*>(CMSG_DATA(header)), count))
+            packet.attachment = FileDescriptor(descriptor);
+    }
 }
 
 } // namespace
@@ -78,16 +93,11 @@ std::optional<Packet> receivePacket(int socket, qsizetype maxBytes, const Deadli
 
     Packet packet{QByteArray(maxBytes, Qt::Uninitialized)};
     iovec data{packet.bytes.data(), static_cast<std::size_t>(maxBytes)};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    // Room for exactly one descriptor: the kernel closes any further ones.
-    msghdr message{.msg_iov = &data, .msg_iovlen = 1, .msg_control = control, .msg_controllen = CMSG_LEN(sizeof(int))};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{.msg_iov = &data, .msg_iovlen = 1, .msg_control = control, .msg_controllen = sizeof control};
     const ssize_t count = TEMP_FAILURE_RETRY(recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC));
-    if (const cmsghdr* header = count < 0 ? nullptr : CMSG_FIRSTHDR(&message);
-        header && header->cmsg_type == SCM_RIGHTS) {
-        int attachment;
-        std::memcpy(&attachment, CMSG_DATA(header), sizeof attachment);
-        packet.attachment = FileDescriptor(attachment);
-    }
+    if (count >= 0)
+        readControls(message, packet);
     if (count <= 0 || (message.msg_flags & MSG_TRUNC) != 0)
         return std::nullopt;
     packet.bytes.truncate(count);

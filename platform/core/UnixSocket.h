@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <expected>
+#include <sys/types.h>
 
 // Local sockets. Every descriptor is closed on exec, and errors are errno values.
 namespace sollerin {
@@ -24,6 +25,8 @@ std::expected<FileDescriptor, int> connectTo(const QString& path, SocketKind kin
 struct Packet {
     QByteArray bytes;
     FileDescriptor attachment;
+    // The process that wrote it, on a socket that reports senders; otherwise 0.
+    pid_t sender = 0;
 };
 
 // Never blocks: false when the peer is gone or is not keeping up.

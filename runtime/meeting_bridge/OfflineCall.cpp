@@ -15,7 +15,7 @@ bool OfflineCall::command(const QString& word)
         return false;
     if (word == "raise") {
         handRaised_ = true;
-    } else if (word == "unmute") {
+    } else if (word == "unmute" && handRaised_) {
         muted_ = false;
     } else if (word == "reset" || word == "leave") {
         muted_ = true;
@@ -32,7 +32,6 @@ bool OfflineCall::sendAudio(const QByteArray& samples)
 {
     if (muted_ || samples.isEmpty() || samples.size() % 2 != 0)
         return false;
-    pcmBytes_ += samples.size();
     notify(otherSeat_.onAudio, samples);
     return true;
 }
@@ -41,18 +40,8 @@ bool OfflineCall::sendFrame(const QByteArray& pixels)
 {
     if (!seated_ || pixels.size() != frameBytes)
         return false;
-    ++frames_;
     notify(otherSeat_.onFrame, pixels);
     return true;
-}
-
-Json OfflineCall::state() const
-{
-    return {{"seated", seated_},
-            {"muted", muted_},
-            {"handRaised", handRaised_},
-            {"frames", frames_},
-            {"pcmBytes", pcmBytes_}};
 }
 
 } // namespace sollerin

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/core/Json.h"
-
+#include <QString>
 #include <functional>
 
 namespace sollerin {
@@ -20,21 +19,18 @@ public:
 
     explicit OfflineCall(OtherSeat otherSeat);
 
-    // "raise", "unmute", "reset" (mute and lower the hand) or "leave". False for any other, and after leaving.
+    // "raise", "unmute" (with a raised hand), "reset" (mute and lower the hand) or "leave". False for any other, and
+    // after leaving.
     bool command(const QString& word);
     // 16-bit samples, and 640 × 360 BGRA. False when the other seat was not given them.
     bool sendAudio(const QByteArray& samples);
     bool sendFrame(const QByteArray& pixels);
-
-    Json state() const;
 
 private:
     OtherSeat otherSeat_;
     bool seated_ = true;
     bool muted_ = true;
     bool handRaised_ = false;
-    std::int64_t frames_ = 0;
-    std::int64_t pcmBytes_ = 0;
 };
 
 } // namespace sollerin

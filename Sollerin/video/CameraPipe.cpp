@@ -1,0 +1,106 @@
+#include "Sollerin/video/CameraPipe.h"
+
+#include "Sollerin/video/CameraService.h"
+#include "Sollerin/video/DeviceInstallation.h"
+#include "webcam_shared/Webcam.h"
+
+#include <fcntl.h>
+
+namespace sollerin {
+namespace {
+
+constexpr qsizetype maxLineBytes = 5;
+constexpr auto stopGrace = 400ms;
+// The most that an ordinary user may ask for. A frame then crosses in four turns instead of sixty.
+constexpr int pipeBytes = 1 << 20;
+
+QByteArray packet(Webcam::PacketKind kind)
+{
+    return QByteArray(1, std::to_underlying(kind));
+}
+
+} // namespace
+
+std::expected<void, CameraFailure> CameraPipe::start()
+{
+    if (closed_ || process_ || !DeviceInstallation::cameraInstalled())
+        return cameraFailure("The signed Sollerin™ Webcam is unavailable.");
+    CameraService::launchIfEnabled();
+
+    auto link = ChildProcess::launch({.executable = DeviceInstallation::helper(),
+                                      .environment = {{"PATH", "/usr/bin:/bin"}},
+                                      .input = Command::Stream::pipe,
+                                      .output = Command::Stream::pipe});
+    if (!link)
+        return cameraFailure(qt_error_string(link.error()));
+
+    fcntl(link->input.get(), F_SETPIPE_SZ, pipeBytes);
+    input_ = std::make_unique<Input>(std::move(link->input));
+    output_ = std::make_unique<LineReader>(
+        std::move(link->output), maxLineBytes, [this](const QByteArray& line) { read(line); },
+        [this](LineReader::End) { fail(); });
+    link->onExit([this](int) { fail(); });
+    process_ = std::move(*link);
+    pulse();
+    return {};
+}
+
+void CameraPipe::read(const QByteArray& line)
+{
+    if (line == "READY" && !ready_)
+        ready_ = true;
+    else if (line == "LIVE" && ready_)
+        lastAvatarDrain_ = uptime();
+    else
+        fail();
+}
+
+void CameraPipe::pulse()
+{
+    send(packet(Webcam::PacketKind::heartbeat));
+}
+
+bool CameraPipe::submit(const QByteArray& frame, double captured, std::uint64_t generation)
+{
+    if (!ready_ || writing_ || !process_->isRunning())
+        return false;
+    auto header = encoder_.header(frame.size(), captured, generation, uptime());
+    if (!header)
+        return false;
+    writing_ = true;
+    send(std::move(*header), frame);
+    return true;
+}
+
+void CameraPipe::send(QByteArray header, QByteArray pixels)
+{
+    if (!input_)
+        return;
+    const bool isFrame = !pixels.isEmpty();
+    input_->queue.async([pipe = input_->pipe.get(), header = std::move(header),
+                         pixels = std::move(pixels)] { return writeAll(pipe, header) && writeAll(pipe, pixels); },
+                        lifetime_.guard([this, isFrame](bool written) {
+                            if (!written)
+                                fail();
+                            else if (isFrame)
+                                writing_ = false;
+                        }));
+}
+
+void CameraPipe::stop()
+{
+    if (std::exchange(closed_, true))
+        return;
+    ready_ = false;
+    failed = nullptr;
+    output_.reset();
+    lifetime_.revoke();
+    if (!process_)
+        return;
+
+    SerialQueue& queue = input_->queue;
+    queue.async([input = std::move(input_)] { writeAll(input->pipe.get(), packet(Webcam::PacketKind::stop)); });
+    std::move(*process_).retire(stopGrace);
+}
+
+} // namespace sollerin
