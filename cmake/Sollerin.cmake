@@ -35,7 +35,7 @@ function(sollerin_folder_sources result)
 endfunction()
 
 macro(sollerin_parse_options)
-    cmake_parse_arguments(arg "DESKTOP" "FOLDER" "DEPENDS;PACKAGES;LIBRARIES;SOURCES" ${ARGN})
+    cmake_parse_arguments(arg "DESKTOP;PAIR" "FOLDER" "DEPENDS;PACKAGES;LIBRARIES;SOURCES" ${ARGN})
     set(sources ${arg_SOURCES})
     if(NOT sources)
         sollerin_folder_sources(sources)
@@ -119,7 +119,8 @@ macro(sollerin_test_program target on_desktop)
     add_dependencies(${target} bundle_resources)
     if(${on_desktop})
         target_link_libraries(${target} PRIVATE test_main_desktop)
-        add_test(NAME ${target} COMMAND ${PROJECT_SOURCE_DIR}/scripts/desktop $<TARGET_FILE:${target}>)
+        add_test(NAME ${target} COMMAND_EXPAND_LISTS
+                 COMMAND ${PROJECT_SOURCE_DIR}/scripts/desktop $<$<BOOL:${arg_PAIR}>:--pair> $<TARGET_FILE:${target}>)
         set_tests_properties(${target} PROPERTIES LABELS desktop PROCESSORS 3)
     else()
         target_link_libraries(${target} PRIVATE test_main_plain)
@@ -130,6 +131,7 @@ endmacro()
 
 # NAME_tests runs with a private home and no display, sound or bus. Files named *DesktopTest.cpp (all files, with
 # DESKTOP) make NAME_desktop_tests, which runs inside scripts/desktop. Both see the build's bundle as their own.
+# With PAIR that desktop also has the compatibility audio devices.
 function(sollerin_tests name)
     sollerin_parse_options(${ARGN})
     set(desktop_sources ${sources})

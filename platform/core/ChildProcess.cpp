@@ -82,7 +82,10 @@ public:
     {
         if (error_ != 0)
             return std::unexpected(error_);
-        posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+        const bool attaches = command.attachment >= 0;
+        if (attaches)
+            posix_spawn_file_actions_adddup2(&actions_, command.attachment, Command::attachmentDescriptor);
+        posix_spawn_file_actions_addclosefrom_np(&actions_, Command::attachmentDescriptor + (attaches ? 1 : 0));
         if (!command.directory.isEmpty())
             posix_spawn_file_actions_addchdir_np(&actions_, QFile::encodeName(command.directory));
 

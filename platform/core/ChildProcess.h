@@ -26,6 +26,9 @@ struct Command {
     Stream input = Stream::null;
     Stream output = Stream::null;
     Stream errors = Stream::null;
+    // One more descriptor of ours, which the child finds as `attachmentDescriptor`. The caller keeps its own copy.
+    int attachment = -1;
+    static constexpr int attachmentDescriptor = 3;
 
     // Adds our own XDG_* folders and the addresses of the display, the session bus and the sound server.
     Command& grantDesktop();

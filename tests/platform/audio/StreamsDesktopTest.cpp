@@ -1,8 +1,12 @@
 #include "platform/audio/AudioPlayer.h"
 #include "platform/audio/AudioServer.h"
+#include "platform/audio/ListingSocket.h"
 #include "platform/audio/Pcm.h"
+#include "platform/audio/PipeWireConnection.h"
 #include "tests/support/main/Testing.h"
 #include "tests/support/sound/Sound.h"
+
+#include <pipewire/pipewire.h>
 
 namespace sollerin {
 namespace {
@@ -58,6 +62,32 @@ TEST(AudioStream, EndsWithItsDeviceAndNeverMovesToAnother)
     EXPECT_TRUE(waitUntil([&] { return recorder.ended() && !listed; }));
     EXPECT_FALSE(audioGraph()->defaultDevice(AudioDirection::input)->running);
     EXPECT_FALSE(AudioStream::open({.device = id}, [](const AudioCycle&) {}));
+}
+
+TEST(ListingSocket, ShowsTheDevicesButCanMakeNothing)
+{
+    const auto server = AudioServer::create(PipeWireConnection::adopt(openListingSocket().release()));
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(server->graph()->defaultDevice(AudioDirection::input));
+
+    const auto nodeCount = [] { return AudioServer::shared()->settle(), audioGraph()->devices.size(); };
+    const auto makeNode = [](PipeWireConnection& connection) {
+        {
+            const PipeWireConnection::Lock lock(connection);
+            pw_properties* properties =
+                pw_properties_new("media.class", "Audio/Sink", "factory.name", "support.null-audio-sink", nullptr);
+            pw_core_create_object(connection.core(), "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE,
+                                  &properties->dict, 0);
+            pw_properties_free(properties);
+        }
+        connection.roundTrip();
+    };
+    const auto before = nodeCount();
+    makeNode(*server->connection());
+    EXPECT_EQ(nodeCount(), before);
+    const auto ordinary = PipeWireConnection::create();
+    makeNode(*ordinary);
+    EXPECT_EQ(nodeCount(), before + 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <complex>
+#include <iostream>
 #include <numbers>
 
 namespace sollerin {
@@ -57,6 +58,17 @@ bool runOnDesktop(const QString& program, const QStringList& arguments)
                     .errors = Command::Stream::inherited};
     const auto child = ChildProcess::launch(command.grantDesktop());
     return child && waitUntil([&] { return !child->isRunning(); }) && child->wait(0s) == 0;
+}
+
+bool onceUndisturbed(const std::function<bool()>& scenario)
+{
+    constexpr int tries = 6;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        if (scenario())
+            return true;
+        std::cerr << "try " << attempt << " of " << tries << " did not hold\n";
+    }
+    return false;
 }
 
 Recorder::Recorder(const QString& uid, int rate)

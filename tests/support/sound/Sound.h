@@ -18,6 +18,10 @@ AudioDeviceId awaitDevice(const QString& uid);
 // Runs a program of the test desktop ("desktop-say", "pw-cli") to its end, while the main run loop keeps turning.
 bool runOnDesktop(const QString& program, const QStringList& arguments);
 
+// The product rightly gives up on sound that a stall of the machine has broken, so a scenario that needs unbroken sound
+// gets several tries. A real fault fails them all.
+[[nodiscard]] bool onceUndisturbed(const std::function<bool()>& scenario);
+
 // Records up to two minutes of a device, or of what is played to a speaker, in mono.
 class Recorder {
 public:

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/core/Folders.h"
+
+namespace sollerin::driver {
+
+inline QString socketPath()
+{
+    return folders::privateRuntime() + "/audio-driver.sock";
+}
+
+} // namespace sollerin::driver
