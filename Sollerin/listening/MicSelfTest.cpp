@@ -114,7 +114,8 @@ bool stopsAtTwentySeconds()
 bool writesAShortQuestion()
 {
     MicTurn turn;
-    if (turn.append(tone) || turn.append(silence) || turn.wav() || !staysOpen(turn, tone, 30) || wavSize(turn) != 10'284)
+    if (turn.append(tone) || turn.append(silence) || turn.wav() || !staysOpen(turn, tone, 30) ||
+        wavSize(turn) != 10'284)
         return false;
     const QByteArray wav = *turn.wav();
     const bool header = wav.startsWith("RIFF" + QByteArray::fromHex("24280000") + "WAVE") &&

@@ -16,6 +16,12 @@ std::int64_t sumOfSquares(QByteArrayView pcm)
     return sum;
 }
 
+bool audible(QByteArrayView pcm)
+{
+    constexpr std::int64_t minRMS = 160;
+    return pcm.size() >= 2 && sumOfSquares(pcm) >= minRMS * minRMS * (pcm.size() / 2);
+}
+
 QByteArray wave(QByteArrayView pcm)
 {
     return Wav{.rate = sampleRate, .samples = samplesOf<std::int16_t>(pcm)}.encode();

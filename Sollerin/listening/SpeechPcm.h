@@ -24,6 +24,9 @@ inline std::int16_t sampleAt(QByteArrayView pcm, qsizetype index)
 
 std::int64_t sumOfSquares(QByteArrayView pcm);
 
+/// Whether the sound stands out from the silence of a meeting line.
+bool audible(QByteArrayView pcm);
+
 /// Wraps the PCM in a WAV header.
 QByteArray wave(QByteArrayView pcm);
 

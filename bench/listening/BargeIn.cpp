@@ -21,7 +21,8 @@ int main()
     constexpr qsizetype frameBytes = 640;
 
     // The reply's own echo keeps the gate searching for as long as it lasts, without ever making it fire.
-    const auto reply = spoken(QString("The harbour opens at nine and the first boat leaves an hour later. ").repeated(3));
+    const auto reply =
+        spoken(QString("The harbour opens at nine and the first boat leaves an hour later. ").repeated(3));
     const QByteArray line = QByteArray(9'600, '\0') + sampleBytes(reply);
     InterruptionGate gate(InterruptionGate::Mode::natural);
     gate.begin(replyReference(reply));

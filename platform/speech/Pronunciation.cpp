@@ -20,11 +20,11 @@ struct Spelling {
 
 // Longer spellings come first.
 constexpr Spelling plainSpellings[] = {
-    {"ch", "CH"}, {"sh", "SH"}, {"th", "TH"}, {"ph", "F"},  {"ng", "NG"}, {"ck", "K"},  {"qu", "K W"}, {"ee", "IY"},
-    {"oo", "UW"}, {"ou", "UW"}, {"ai", "AY"}, {"ei", "EY"}, {"au", "AW"}, {"a", "AA"},  {"b", "B"},    {"c", "K"},
-    {"d", "D"},   {"e", "EH"},  {"f", "F"},   {"g", "G"},   {"h", "HH"},  {"i", "IY"},  {"j", "JH"},   {"k", "K"},
-    {"l", "L"},   {"m", "M"},   {"n", "N"},   {"o", "OW"},  {"p", "P"},   {"q", "K"},   {"r", "R"},    {"s", "S"},
-    {"t", "T"},   {"u", "UW"},  {"v", "V"},   {"w", "W"},   {"x", "K S"}, {"y", "IY"},  {"z", "Z"},
+    {"ch", "CH"}, {"sh", "SH"}, {"th", "TH"}, {"ph", "F"},  {"ng", "NG"}, {"ck", "K"}, {"qu", "K W"}, {"ee", "IY"},
+    {"oo", "UW"}, {"ou", "UW"}, {"ai", "AY"}, {"ei", "EY"}, {"au", "AW"}, {"a", "AA"}, {"b", "B"},    {"c", "K"},
+    {"d", "D"},   {"e", "EH"},  {"f", "F"},   {"g", "G"},   {"h", "HH"},  {"i", "IY"}, {"j", "JH"},   {"k", "K"},
+    {"l", "L"},   {"m", "M"},   {"n", "N"},   {"o", "OW"},  {"p", "P"},   {"q", "K"},  {"r", "R"},    {"s", "S"},
+    {"t", "T"},   {"u", "UW"},  {"v", "V"},   {"w", "W"},   {"x", "K S"}, {"y", "IY"}, {"z", "Z"},
 };
 
 void appendPhone(std::string& phones, std::string_view phone)

@@ -15,9 +15,9 @@
 namespace sollerin {
 namespace {
 
-constexpr auto acousticModel = SPEECH_MODEL_FOLDER "/en-us/en-us";
-constexpr auto languageModel = SPEECH_MODEL_FOLDER "/en-us/en-us.lm.bin";
-constexpr auto dictionary = SPEECH_MODEL_FOLDER "/en-us/cmudict-en-us.dict";
+constexpr auto acousticModel = "/usr/share/pocketsphinx/model/en-us/en-us";
+constexpr auto languageModel = "/usr/share/pocketsphinx/model/en-us/en-us.lm.bin";
+constexpr auto dictionary = "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict";
 
 constexpr auto freeSearch = "free";
 constexpr auto matchSearch = "match";
@@ -27,9 +27,9 @@ constexpr float expectedWordWeight = 10'000;
 
 // Any speech can be told as a row of these sounds, at a price. A phrase is matched only where it explains the sound
 // better than they do.
-constexpr const char* phones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH", "EH", "ER", "EY",
-                                  "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M",  "N",  "NG", "OW", "OY",
-                                  "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+constexpr const char* phones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D", "DH", "EH", "ER", "EY",
+                                  "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M", "N",  "NG", "OW", "OY",
+                                  "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V", "W",  "Y",  "Z",  "ZH"};
 constexpr double strayPhoneProbability = 0.03;
 
 // Marks that no word of the dictionary begins with.
@@ -174,7 +174,8 @@ auto SphinxRecognizer::decode(const char* search, Samples samples) -> std::optio
         const bool filler = name.starts_with('<') || name.starts_with('[') || name.starts_with('(');
         if (filler)
             continue;
-        const double probability = logmath_exp(ps_get_logmath(decoder), ps_seg_prob(segment, nullptr, nullptr, nullptr));
+        const double probability =
+            logmath_exp(ps_get_logmath(decoder), ps_seg_prob(segment, nullptr, nullptr, nullptr));
         words.push_back({std::string(name.substr(0, name.find('('))), std::min(probability, 1.0)});
     }
     return words;
@@ -267,7 +268,8 @@ std::unique_ptr<Recognizer> Recognizer::load()
         return nullptr;
     err_set_logfp(nullptr);
 
-    const Configuration configuration(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticModel, "-dict", dictionary, nullptr));
+    const Configuration configuration(
+        cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acousticModel, "-dict", dictionary, nullptr));
     Decoder decoder(configuration ? ps_init(configuration.get()) : nullptr);
     if (!decoder || ps_set_lm_file(decoder.get(), freeSearch, languageModel) < 0)
         return nullptr;

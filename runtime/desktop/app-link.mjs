@@ -1,7 +1,7 @@
 // A bridge's line to the application: actions arrive on standard input, events leave on standard output, and nothing
 // else is ever printed.
 
-import { createInterface } from 'node:readline';
+import { createInterface } from "node:readline";
 
 export function emit(event, members = {}) {
   process.stdout.write(`${JSON.stringify({ event, ...members })}\n`);
@@ -20,7 +20,7 @@ export function serveApp(handlers, close) {
     close();
   };
   const lines = createInterface({ input: process.stdin });
-  lines.on('line', async (line) => {
+  lines.on("line", async (line) => {
     try {
       const message = JSON.parse(line);
       if (!closed) await (Object.hasOwn(handlers, message.action) ? handlers[message.action] : finish)(message);
@@ -28,7 +28,7 @@ export function serveApp(handlers, close) {
       finish();
     }
   });
-  lines.on('close', finish);
-  process.stdout.on('error', finish);
-  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(signal, finish);
+  lines.on("close", finish);
+  process.stdout.on("error", finish);
+  for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, finish);
 }

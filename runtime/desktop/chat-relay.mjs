@@ -1,8 +1,8 @@
 // The chat's side of a voice session: one paired chat, one reader, and one turn at a time, which is answered once.
 
-import { randomUUID } from 'node:crypto';
+import { randomUUID } from "node:crypto";
 
-import { replyIssue } from '../pairing/turns.mjs';
+import { replyIssue } from "../pairing/turns.mjs";
 
 const pollMilliseconds = 50_000;
 
@@ -34,36 +34,36 @@ export class ChatRelay {
 
   /** Answers one request of the chat. */
   async answer(request, hungUp) {
-    if (this.#ended) return refuse('ended');
+    if (this.#ended) return refuse("ended");
     const { command, client = this.#options.client, session } = request;
-    if (typeof client !== 'string' || typeof session !== 'string' || !/^[\x21-\x7e]{1,200}$/.test(session)) {
-      return refuse('invalid');
+    if (typeof client !== "string" || typeof session !== "string" || !/^[\x21-\x7e]{1,200}$/.test(session)) {
+      return refuse("invalid");
     }
     const chatId = `${client}:${session}`;
-    if (command === 'connect') return this.#connect(chatId);
-    if (chatId !== this.#chatId) return refuse('not_paired');
+    if (command === "connect") return this.#connect(chatId);
+    if (chatId !== this.#chatId) return refuse("not_paired");
 
     switch (command) {
-      case 'next':
+      case "next":
         return this.#next(hungUp);
-      case 'reply':
-      case 'answer':
-      case 'skip':
+      case "reply":
+      case "answer":
+      case "skip":
         return this.#decide(request);
-      case 'stop':
-        this.#options.emit('stopped');
+      case "stop":
+        this.#options.emit("stopped");
         this.end();
-        return { ok: true, status: 'stopped' };
+        return { ok: true, status: "stopped" };
       default:
-        return refuse('invalid');
+        return refuse("invalid");
     }
   }
 
   /** Puts a question before the chat. For a candidate the chat decides whether it was meant for the host. */
   offer(text, { candidate = false, ...context } = {}) {
-    const attribution = candidate ? 'candidate' : 'addressed';
+    const attribution = candidate ? "candidate" : "addressed";
     this.#turn = { id: randomUUID(), text, attribution, context, settle: null };
-    this.#options.emit(candidate ? 'attribution_pending' : 'queued', candidate ? {} : { heard: text });
+    this.#options.emit(candidate ? "attribution_pending" : "queued", candidate ? {} : { heard: text });
     this.#reader?.(this.#question());
   }
 
@@ -71,7 +71,7 @@ export class ChatRelay {
   supersede() {
     if (!this.#turn) return;
     this.#superseded = [this.#turn.id, ...this.#superseded].slice(0, rememberedSupersededTurns);
-    this.#closeTurn(refuse('superseded'));
+    this.#closeTurn(refuse("superseded"));
   }
 
   /** Whether this reply is with the application. */
@@ -81,51 +81,51 @@ export class ChatRelay {
 
   /** The application has played the reply, to its end or until it was interrupted. */
   receipt(id, playback) {
-    if (!this.speaking(id)) throw new Error('A receipt for no reply.');
+    if (!this.speaking(id)) throw new Error("A receipt for no reply.");
     const count = ++this.#replies;
-    this.#options.emit(playback === 'played' ? 'answered' : 'interrupted', { count });
-    this.#closeTurn({ ok: true, status: 'accepted', playback, count });
+    this.#options.emit(playback === "played" ? "answered" : "interrupted", { count });
+    this.#closeTurn({ ok: true, status: "accepted", playback, count });
   }
 
   end() {
     this.#ended = true;
     clearTimeout(this.#readerGap);
-    this.#reader?.(refuse('ended'));
-    this.#closeTurn(refuse('ended', { message: 'The session ended before playback was confirmed. Do not repeat it.' }));
+    this.#reader?.(refuse("ended"));
+    this.#closeTurn(refuse("ended", { message: "The session ended before playback was confirmed. Do not repeat it." }));
   }
 
   #connect(chatId) {
-    if (this.#chatId !== null) return refuse('already_paired');
+    if (this.#chatId !== null) return refuse("already_paired");
     this.#chatId = chatId;
-    this.#options.emit('paired', { chatId });
+    this.#options.emit("paired", { chatId });
     if (!chatId.startsWith(`${this.#options.client}:`)) {
       this.end();
-      return refuse('wrong_client');
+      return refuse("wrong_client");
     }
-    return { ok: true, status: 'connected', ...this.#options.labels(), replyLimit: this.#options.replyLimit };
+    return { ok: true, status: "connected", ...this.#options.labels(), replyLimit: this.#options.replyLimit };
   }
 
   #question() {
     const { id, text, attribution, context } = this.#turn;
-    return { ok: true, status: 'question', turnId: id, text, attribution, ...this.#options.labels(), ...context };
+    return { ok: true, status: "question", turnId: id, text, attribution, ...this.#options.labels(), ...context };
   }
 
   #next(hungUp) {
-    if (this.#reader) return refuse('busy', { message: 'Another reader is already waiting.' });
+    if (this.#reader) return refuse("busy", { message: "Another reader is already waiting." });
     if (this.#turn && !this.#turn.settle) return this.#question();
 
     return new Promise((resolve) => {
-      const left = () => finish(refuse('cancelled'));
-      const quiet = setTimeout(() => finish({ ok: true, status: 'waiting' }), pollMilliseconds);
+      const left = () => finish(refuse("cancelled"));
+      const quiet = setTimeout(() => finish({ ok: true, status: "waiting" }), pollMilliseconds);
       const finish = (reply) => {
         clearTimeout(quiet);
-        hungUp.removeEventListener('abort', left);
+        hungUp.removeEventListener("abort", left);
         this.#reader = null;
-        if (reply.status === 'waiting') this.#readerGap = setTimeout(() => this.#report(false), pollGapMilliseconds);
+        if (reply.status === "waiting") this.#readerGap = setTimeout(() => this.#report(false), pollGapMilliseconds);
         else this.#report(false);
         resolve(reply);
       };
-      hungUp.addEventListener('abort', left);
+      hungUp.addEventListener("abort", left);
       this.#reader = finish;
       clearTimeout(this.#readerGap);
       this.#report(true);
@@ -135,28 +135,28 @@ export class ChatRelay {
   #report(active) {
     if (this.#ended || !this.#options.reportsReader || active === this.#readerWaiting) return;
     this.#readerWaiting = active;
-    this.#options.emit('assistant_wait', { active });
+    this.#options.emit("assistant_wait", { active });
   }
 
   #decide({ command, turn: id, text }) {
     const turn = this.#turn;
-    if (this.#superseded.includes(id)) return refuse('superseded');
-    if (!turn || turn.id !== id || turn.settle) return refuse('stale');
+    if (this.#superseded.includes(id)) return refuse("superseded");
+    if (!turn || turn.id !== id || turn.settle) return refuse("stale");
 
-    const candidate = turn.attribution === 'candidate';
-    if (candidate && command === 'reply') return refuse('invalid', { message: 'Answer or skip a candidate turn.' });
-    if (!candidate && command === 'skip') return refuse('invalid', { message: 'An addressed turn needs a reply.' });
-    if (command === 'skip') {
+    const candidate = turn.attribution === "candidate";
+    if (candidate && command === "reply") return refuse("invalid", { message: "Answer or skip a candidate turn." });
+    if (!candidate && command === "skip") return refuse("invalid", { message: "An addressed turn needs a reply." });
+    if (command === "skip") {
       this.#turn = null;
-      this.#options.emit('attribution_skipped');
-      return { ok: true, status: 'skipped' };
+      this.#options.emit("attribution_skipped");
+      return { ok: true, status: "skipped" };
     }
 
     const issue = replyIssue(text);
-    if (issue) return refuse('invalid', { message: `${issue} Nothing was spoken: send a corrected line.` });
+    if (issue) return refuse("invalid", { message: `${issue} Nothing was spoken: send a corrected line.` });
     return new Promise((settle) => {
       turn.settle = settle;
-      if (candidate) this.#options.emit('queued', { heard: turn.text });
+      if (candidate) this.#options.emit("queued", { heard: turn.text });
       this.#options.speak(id, text, this.#replies + 1);
     });
   }

@@ -1,7 +1,7 @@
 // A simulated meeting for rehearsals and tests. It joins nothing and opens no device, but keeps a meeting's rules: a
 // participant raises a hand before being unmuted, and is heard only while unmuted.
 
-import { joinPackets, packetsOf } from './zoom-packets.mjs';
+import { joinPackets, packetsOf } from "./zoom-packets.mjs";
 
 export class OfflineMeeting {
   muted = true;
@@ -42,7 +42,7 @@ export class OfflineMeeting {
     this.lowerHand();
 
     const heard = joinPackets(this.#heard.splice(0))?.subarray(0, pcm.length);
-    if (!heard?.equals(pcm) || !heard.some(Boolean)) throw new Error('The room did not hear the reply.');
+    if (!heard?.equals(pcm) || !heard.some(Boolean)) throw new Error("The room did not hear the reply.");
     this.verifiedResets++;
     return heard;
   }

@@ -1,19 +1,19 @@
 // The application's side of a voice session: recognises each question and decides whether the chat may have it.
 
-import { randomUUID } from 'node:crypto';
+import { randomUUID } from "node:crypto";
 
-import { asksOffRecord, asksPause, maxQuestionUnits, pausePhrases, saidTo } from '../pairing/turns.mjs';
-import { wavePcm } from '../transcription/transcribe.mjs';
-import { Backchannels } from './backchannels.mjs';
-import { ChatRelay } from './chat-relay.mjs';
+import { asksOffRecord, asksPause, maxQuestionUnits, pausePhrases, saidTo } from "../pairing/turns.mjs";
+import { wavePcm } from "../transcription/transcribe.mjs";
+import { Backchannels } from "./backchannels.mjs";
+import { ChatRelay } from "./chat-relay.mjs";
 
 // Below this, the words are more likely wrong than right and the user is asked, where drafts are shown.
 const clearConfidence = 0.35;
 
 const maxNameUnits = 200;
 const seconds = () => performance.now() / 1000;
-const pcmOf = (wav) => wavePcm(Buffer.from(wav, 'base64'));
-const validName = (name) => typeof name === 'string' && name.trim() !== '' && name.length <= maxNameUnits;
+const pcmOf = (wav) => wavePcm(Buffer.from(wav, "base64"));
+const validName = (name) => typeof name === "string" && name.trim() !== "" && name.length <= maxNameUnits;
 
 export class VoiceSession {
   #options;
@@ -26,7 +26,7 @@ export class VoiceSession {
   #prepared = null;
   #draft = null;
   #interrupted = false;
-  #lastReply = '';
+  #lastReply = "";
 
   // A recognition counts only if this has not moved on while it ran.
   #input = 0;
@@ -65,16 +65,16 @@ export class VoiceSession {
     },
     discard: ({ id }) => {
       this.#takeDraft(id);
-      this.#emit('discarded');
+      this.#emit("discarded");
     },
     playbackStarted: ({ id }) => {
-      if (!this.chat.speaking(id)) throw new Error('Playback of no reply.');
+      if (!this.chat.speaking(id)) throw new Error("Playback of no reply.");
     },
     played: ({ id }) => {
       this.#backchannels.hostSaid(this.#lastReply, seconds());
-      this.chat.receipt(id, 'played');
+      this.chat.receipt(id, "played");
     },
-    interrupted: ({ id }) => this.chat.receipt(id, 'interrupted'),
+    interrupted: ({ id }) => this.chat.receipt(id, "interrupted"),
     backchannel_policy: ({ policy, language }) => this.#backchannels.configure(policy, language),
     ack_probe: (action) => this.#judgeAcknowledgment(action),
     interruption_probe: (action) => this.#judgeCommand(action),
@@ -101,8 +101,8 @@ export class VoiceSession {
     if (input !== this.#input) return;
 
     this.#interrupted = action.interruptedInput === true;
-    if (heard === null) this.#emit('retry', { reason: 'recognition_failed' });
-    else if (heard.text === '' || this.#paused) this.#emit('retry', { reason: 'silence' });
+    if (heard === null) this.#emit("retry", { reason: "recognition_failed" });
+    else if (heard.text === "" || this.#paused) this.#emit("retry", { reason: "silence" });
     else this.#route({ ...heard, text: heard.text.slice(0, maxQuestionUnits) }, action);
   }
 
@@ -112,13 +112,13 @@ export class VoiceSession {
     const named = saidTo(wakeName, text) !== null;
     const contextual = directZoom ? interactiveAddressing && !this.#nameGate : naturalLocal;
 
-    if (personal && asksOffRecord(wakeName, text)) this.#emit('off_record');
+    if (personal && asksOffRecord(wakeName, text)) this.#emit("off_record");
     else if (reviewAll || (virtualMic && !directZoom)) this.#review(text);
-    else if (this.#interrupted && asksPause(wakeName, text)) this.#emit('retry', { reason: 'unaddressed' });
+    else if (this.#interrupted && asksPause(wakeName, text)) this.#emit("retry", { reason: "unaddressed" });
     else if (named && (confidence >= clearConfidence || !reviewMiss)) this.#offer(text);
     else if (!named && contextual) this.#offer(text, { candidate: true, soloDyadHint });
     else if (reviewMiss) this.#review(text);
-    else this.#emit('retry', { reason: 'unaddressed' });
+    else this.#emit("retry", { reason: "unaddressed" });
   }
 
   #offer(text, context = {}) {
@@ -127,11 +127,11 @@ export class VoiceSession {
 
   #review(heard) {
     this.#draft = randomUUID();
-    this.#emit('review', { id: this.#draft, heard });
+    this.#emit("review", { id: this.#draft, heard });
   }
 
   #takeDraft(id) {
-    if (id !== this.#draft) throw new Error('An answer to no draft.');
+    if (id !== this.#draft) throw new Error("An answer to no draft.");
     this.#draft = null;
   }
 
@@ -139,13 +139,13 @@ export class VoiceSession {
     this.#input++;
     this.#draft = null;
     this.chat.supersede();
-    this.#emit('continued', { capture });
+    this.#emit("continued", { capture });
   }
 
   async #judgeAcknowledgment({ id, sequence, wav }) {
     const ignore = await this.#backchannels.ignores(pcmOf(wav), seconds());
-    this.#emit('ack_decision', { id, sequence, ignore });
-    if (this.#backchannels.counts) this.#emit('backchannel_counts', this.#backchannels.counts);
+    this.#emit("ack_decision", { id, sequence, ignore });
+    if (this.#backchannels.counts) this.#emit("backchannel_counts", this.#backchannels.counts);
   }
 
   // A word or two is too little for free recognition, so the known commands are tried first.
@@ -153,21 +153,21 @@ export class VoiceSession {
     const { wakeName } = this.#identity;
     const commands = pausePhrases.flatMap((phrase) => [phrase, `${wakeName} ${phrase}`, `please ${phrase}`]);
     const matched = await this.#recognizer.match(pcmOf(wav), commands).catch(() => null);
-    const text = matched ?? (await this.#recognize(wav))?.text ?? '';
-    if (asksPause(wakeName, text) && this.chat.speaking(id)) this.#emit('pause_match', { id });
+    const text = matched ?? (await this.#recognize(wav))?.text ?? "";
+    if (asksPause(wakeName, text) && this.chat.speaking(id)) this.#emit("pause_match", { id });
   }
 
   #signal(apply) {
-    if (!this.#options.operatorSignals) throw new Error('A signal outside a solo session.');
+    if (!this.#options.operatorSignals) throw new Error("A signal outside a solo session.");
     this.#input++;
     this.#backchannels.forget();
     apply();
   }
 
   #changeHost({ displayName, wakeName }) {
-    if (!validName(displayName) || !validName(wakeName)) return this.#emit('host_identity_rejected');
+    if (!validName(displayName) || !validName(wakeName)) return this.#emit("host_identity_rejected");
     this.#takeIdentity({ displayName, wakeName });
-    return this.#emit('host_identity', this.#identity);
+    return this.#emit("host_identity", this.#identity);
   }
 
   #takeIdentity(identity) {

@@ -281,7 +281,7 @@ const realtime = {
         monthlyCents: integer(0, 100000),
         seconds: integer(15, 7200),
         extensionLimitSeconds: integer(15, 7200),
-        pairingProof: text("For switch: the proof of the paired chat."),
+        pairingProof: text("For switch. Leave it out after sollerin_chat_connect, which supplies it."),
       },
     ),
   ],

@@ -5,6 +5,7 @@ import { StdioServerTransport } from "@modelcontextprotocol/sdk/server/stdio.js"
 import { CallToolRequestSchema, ErrorCode, ListToolsRequestSchema, McpError } from "@modelcontextprotocol/sdk/types.js";
 
 import { actionTools } from "./action-tools.mjs";
+import { chatTools, withPairingProof } from "./chat-tools.mjs";
 import { ControlSocket, isInstance } from "./control-socket.mjs";
 import { faceCues } from "./face-cues.mjs";
 import { guide } from "./guide.mjs";
@@ -61,4 +62,4 @@ if (!options) {
   process.exit(usageStatus);
 }
 const app = new ControlSocket(options);
-await serve([...referenceTools, ...actionTools(app)]);
+await serve([...referenceTools, ...chatTools(app), ...actionTools(app).map(withPairingProof)]);

@@ -1,7 +1,7 @@
 // The commands with which a chat takes part in a voice session. Each prints one JSON line, and exits with 0 when that
 // line says "ok".
 
-import { askSession, validCode } from './chat-socket.mjs';
+import { askSession, validCode } from "./chat-socket.mjs";
 
 const usage = `usage: native-codex.mjs [codex|claude] connect|next|stop CODE
        native-codex.mjs [codex|claude] reply|answer CODE TURN_ID   (the spoken line on standard input)
@@ -21,8 +21,8 @@ const commands = {
 
 // Where each client tells its commands which chat they run in.
 const sessionVariables = {
-  codex: ['CODEX_THREAD_ID', 'CODEX_SESSION_ID'],
-  claude: ['CLAUDE_CODE_SESSION_ID', 'CLAUDE_SESSION_ID'],
+  codex: ["CODEX_THREAD_ID", "CODEX_SESSION_ID"],
+  claude: ["CLAUDE_CODE_SESSION_ID", "CLAUDE_SESSION_ID"],
 };
 
 async function readLine() {
@@ -32,11 +32,13 @@ async function readLine() {
     chunks.push(chunk);
     if ((size += chunk.length) > maxInputBytes) break;
   }
-  return Buffer.concat(chunks).toString('utf8', 0, maxInputBytes).replace(/\r?\n$/, '');
+  return Buffer.concat(chunks)
+    .toString("utf8", 0, maxInputBytes)
+    .replace(/\r?\n$/, "");
 }
 
 const words = process.argv.slice(2);
-const client = Object.hasOwn(sessionVariables, words[0]) ? words.shift() : 'codex';
+const client = Object.hasOwn(sessionVariables, words[0]) ? words.shift() : "codex";
 const [command, code, turn] = words;
 const takes = Object.hasOwn(commands, command) ? commands[command] : null;
 if (!takes || words.length !== (takes.turn ? 3 : 2) || !validCode(code)) {
@@ -44,7 +46,7 @@ if (!takes || words.length !== (takes.turn ? 3 : 2) || !validCode(code)) {
   process.exit(usageStatus);
 }
 
-const session = sessionVariables[client].map((name) => process.env[name]).find(Boolean) ?? 'unnamed';
+const session = sessionVariables[client].map((name) => process.env[name]).find(Boolean) ?? "unnamed";
 const text = takes.text ? await readLine() : undefined;
 const reply = await askSession(code, { command, client, session, turn, text });
 console.log(JSON.stringify(reply));

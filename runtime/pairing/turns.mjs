@@ -5,7 +5,7 @@ export const maxQuestionUnits = 1400;
 
 /** Lower-case words, without accents or punctuation. */
 export function wordsOf(text) {
-  const plain = text.normalize('NFKD').replace(/\p{M}/gu, '').replaceAll('’', "'").toLowerCase();
+  const plain = text.normalize("NFKD").replace(/\p{M}/gu, "").replaceAll("’", "'").toLowerCase();
   return plain.match(/[\p{L}\p{N}']+/gu) ?? [];
 }
 
@@ -30,25 +30,25 @@ export function saidTo(name, text) {
   if (called.length === 0) return null;
   for (let index = 0; index <= maxWordsBeforeName; index++) {
     if (standsAt(words, called, index) && index + called.length < words.length) {
-      return words.slice(index + called.length).join(' ');
+      return words.slice(index + called.length).join(" ");
     }
   }
   const last = words.length - called.length;
-  return last > 0 && standsAt(words, called, last) ? words.slice(0, last).join(' ') : null;
+  return last > 0 && standsAt(words, called, last) ? words.slice(0, last).join(" ") : null;
 }
 
 const offRecordRequest = /^(?:(?:ok|okay|please|let's|can we|go|stay|this is|we're|we are|now) )*off the record\b/;
 
 export function asksOffRecord(name, text) {
-  return offRecordRequest.test(saidTo(name, text) ?? wordsOf(text).join(' '));
+  return offRecordRequest.test(saidTo(name, text) ?? wordsOf(text).join(" "));
 }
 
-export const pausePhrases = ['stop', 'stop talking', 'pause', 'wait', 'hold on', 'hang on', 'one moment', 'be quiet'];
+export const pausePhrases = ["stop", "stop talking", "pause", "wait", "hold on", "hang on", "one moment", "be quiet"];
 
 /** Whether the whole utterance, the name and courtesies aside, tells the host to stop speaking. */
 export function asksPause(name, text) {
-  const words = wordsOf(saidTo(name, text) ?? text).filter((word) => !['please', 'ok', 'okay'].includes(word));
-  return pausePhrases.includes(words.join(' '));
+  const words = wordsOf(saidTo(name, text) ?? text).filter((word) => !["please", "ok", "okay"].includes(word));
+  return pausePhrases.includes(words.join(" "));
 }
 
 const webAddress = /\b[a-z][a-z0-9+.-]*:\/\/|\b(?:www\.|mailto:|data:[^,\s]+,)/iu;
@@ -60,12 +60,12 @@ const markup =
  * first, while it can still put it right.
  */
 export function replyIssue(text) {
-  if (typeof text !== 'string' || text.trim() === '') return 'The reply was empty.';
-  if (text.length > maxReplyUnits) return 'The spoken reply exceeded 280 characters.';
+  if (typeof text !== "string" || text.trim() === "") return "The reply was empty.";
+  if (text.length > maxReplyUnits) return "The spoken reply exceeded 280 characters.";
   if (/[\uFFFD\p{Cc}\p{Cf}\p{Cs}\p{Zl}\p{Zp}]/u.test(text)) {
-    return 'Use one plain line without control or invisible characters.';
+    return "Use one plain line without control or invisible characters.";
   }
-  if (webAddress.test(text)) return 'Describe the link in words. Web addresses cannot be spoken.';
-  if (markup.test(text)) return 'Use plain text without Markdown or HTML.';
+  if (webAddress.test(text)) return "Describe the link in words. Web addresses cannot be spoken.";
+  if (markup.test(text)) return "Use plain text without Markdown or HTML.";
   return null;
 }

@@ -49,8 +49,9 @@ TEST(MicRoute, AdmitsOnlyPhysicalInputsThatAreNotTheMeetingsDevices)
     EXPECT_FALSE(MicRoute::allowed(AudioTransport::usb, ""));
     EXPECT_FALSE(MicRoute::allowed(AudioTransport::virtualDevice, "Headset"));
 
-    AudioGraph graph{.devices = {{.id = 1, .uid = "usb", .name = "Mic", .transport = AudioTransport::usb, .inputChannels = 1}},
-                     .defaultInput = 1};
+    AudioGraph graph{
+        .devices = {{.id = 1, .uid = "usb", .name = "Mic", .transport = AudioTransport::usb, .inputChannels = 1}},
+        .defaultInput = 1};
     EXPECT_TRUE(MicRoute::defaultInput(graph));
     graph.devices[0].uid = "BlackHole2ch_UID";
     EXPECT_FALSE(MicRoute::defaultInput(graph));
