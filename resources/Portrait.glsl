@@ -81,8 +81,10 @@ vec2 turnHead(vec2 point)
     // What is nearer to the camera travels further, which is what makes a flat picture seem to turn.
     float depth = 55.0 + 125.0 * bump(point, vec2(0.0, 420.0), vec2(270.0, 400.0))
         + 38.0 * bump(point, vec2(0.0, 455.0), vec2(66.0, 105.0));
+    // Less curved across the face, or the eyes would slant in a nod.
+    float pitchDepth = 0.45 * depth + 25.0 + 62.0 * bump(point, vec2(0.0, 430.0), vec2(480.0, 380.0));
     vec2 pivot = vec2(0.0, 640.0);
-    vec2 moved = point + vec2(yaw, -1.25 * pitch) * depth - pivot;
+    vec2 moved = point + vec2(yaw * depth, -1.2 * pitch * pitchDepth) - pivot;
     moved = pivot + mat2(cos(roll), sin(roll), -sin(roll), cos(roll)) * moved;
     return mix(point, moved, fade(290.0, 590.0, abs(point.x)) * fade(620.0, 790.0, point.y));
 }
@@ -152,9 +154,9 @@ vec2 movedJawAndCorners(vec2 point, float opening, float pucker)
         * fade(CHIN_Y + 16.0, CHIN_Y + 96.0, point.y) * fade(90.0, 196.0, across);
 
     float smile = felt(mix(CORNERS.x, CORNERS.y, smoothstep(-40.0, 40.0, point.x)));
-    float scale = 1.0 + 0.13 * MOUTH_SPREAD + 0.2 * smile - 0.33 * pucker - 0.04 * opening;
+    float scale = 1.0 + 0.13 * MOUTH_SPREAD + 0.2 * smile - 0.27 * pucker - 0.04 * opening;
     float corner = MOUTH_HALF_WIDTH * scale;
-    float near = fade(corner, 158.0, across) * fade(22.0, 84.0, abs(point.y - MOUTH_Y));
+    float near = fade(corner, 158.0, across) * fade(18.0, mix(62.0, 84.0, step(MOUTH_Y, point.y)), abs(point.y - MOUTH_Y));
     float along = min(across / corner, 1.0);
     float lift = 15.0 * smile - 11.0 * pucker - 4.0 * opening - 8.0 * felt(PRESS) - 7.0 * felt(INNER + KNIT);
     return point + near * vec2(sign(point.x) * along * (MOUTH_HALF_WIDTH - corner), lift * along * along);
@@ -209,7 +211,7 @@ vec3 withEye(vec2 point, vec2 source, float blur)
     float corners = EYE_CENTRE.y - 3.0 * along;
     float openLid = corners - UPPER_LID * pow(arch, 0.72) * (1.0 - 0.12 * along);
     float lowerLid = corners + LOWER_LID * pow(arch, 0.85) * (1.0 + 0.18 * along);
-    float droop = (GAZE.y > 0.0 ? 0.42 : 0.12) * GAZE.y + 0.14 * LOWER - 0.2 * felt(WIDEN);
+    float droop = (GAZE.y > 0.0 ? 0.42 : 0.12) * GAZE.y + 0.14 * LOWER - 0.13 * felt(WIDEN);
     float lid = mix(openLid, lowerLid, mix(droop, 1.0, BLINK));
     float travel = lid - openLid;
     float lashes = mix(2.2 + 2.5 * (along + 1.0), 4.6, MALE);
@@ -238,16 +240,16 @@ vec3 portraitFrame(vec2 point)
 
     float along = source.x / MOUTH_HALF_WIDTH;
     float seam = MOUTH_Y - MOUTH_CURVE * min(along * along, 1.0);
-    float aperture = along / (0.97 - 0.24 * pucker);
-    float profile = pow(max(1.0 - aperture * aperture, 1e-6), 0.78 - 0.2 * pucker);
+    float aperture = along / (0.97 - 0.14 * pucker);
+    float profile = pow(max(1.0 - aperture * aperture, 1e-6), 0.72 - 0.16 * pucker);
     float raise = 8.0 * opening + 2.5 * teeth + 3.0 * pucker * opening;
-    float drop = 25.0 * opening + 2.0 * teeth;
+    float drop = (24.0 - 5.0 * pucker) * opening + 2.0 * teeth;
     float up = raise * profile;
     float down = drop * profile;
 
     float height = source.y - seam;
     float beyond = max(height - down, 0.0) + min(height + up, 0.0);
-    float thinning = 0.7 * felt(PRESS) - 0.2 * pucker + 0.15 * MOUTH_SPREAD + step(0.0, height) * 1.1 * felt(BITE);
+    float thinning = 0.7 * felt(PRESS) - 0.08 * pucker + 0.15 * MOUTH_SPREAD + 0.15 * opening + step(0.0, height) * 1.1 * felt(BITE);
     source.y = seam + beyond * (1.0 + thinning * bump(vec2(along, beyond), vec2(0.0), vec2(1.5, 62.0)))
         + down * smoothstep(14.0, 96.0, beyond) - up * smoothstep(6.0, 46.0, -beyond);
 

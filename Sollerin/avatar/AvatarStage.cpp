@@ -17,7 +17,8 @@ constexpr std::size_t maxPreviewTimes = 32;
 
 QString seedScript(const Json& seed)
 {
-    return "window.stageSeed=JSON.parse(new TextDecoder().decode(Uint8Array.from(atob('" + encodeBase64(toBytes(seed)) + "'),c=>c.charCodeAt(0))));";
+    return "window.stageSeed=JSON.parse(new TextDecoder().decode(Uint8Array.from(atob('" + encodeBase64(toBytes(seed)) +
+           "'),c=>c.charCodeAt(0))));";
 }
 
 } // namespace
@@ -43,9 +44,12 @@ AvatarStage::AvatarStage(LocalHost host, const Options& options)
     , previewRate_(power().fps)
     , previewHeight_(height(AvatarQuality::shared().tier()))
 {
-    page_ = std::make_unique<WebPage>(WebPage::Options{.home = RigFiles::home(), .serve = RigFiles(bundle()),
-        .startScript = seedScript(seed(options)), .channel = "avatar",
-        .allowsNavigation = [](const QUrl& url) { return url == RigFiles::home(); }});
+    page_ = std::make_unique<WebPage>(
+        WebPage::Options{.home = RigFiles::home(),
+                         .serve = RigFiles(bundle()),
+                         .startScript = seedScript(seed(options)),
+                         .channel = "avatar",
+                         .allowsNavigation = [](const QUrl& url) { return url == RigFiles::home(); }});
     view()->setAccessibleName(editing_ ? "Character studio" : nameOf(host) + " · animated 3D character");
 
     const auto fail = [this] { receive({{"event", "failure"}}); };
@@ -118,7 +122,8 @@ void AvatarStage::recordCost(const Json& event)
 
     const auto revision = wholeNumberAt(event, "previewRevision");
     const Json* times = listAt(event, "previewTimes");
-    if (previewVisible() && revision && times && times->size() <= maxPreviewTimes && std::ranges::all_of(*times, &Json::is_number)) {
+    if (previewVisible() && revision && times && times->size() <= maxPreviewTimes &&
+        std::ranges::all_of(*times, &Json::is_number)) {
         for (const auto& time : *times)
             cadence_.record(time.get<double>(), uptime(), *revision);
     }

@@ -12,8 +12,15 @@ namespace {
 constexpr qsizetype maxFileBytes = 256 << 20;
 
 const QHash<QString, QByteArray> types = {
-    {"html", "text/html"}, {"js", "text/javascript"}, {"css", "text/css"}, {"json", "application/json"},
-    {"gz", "application/octet-stream"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"webp", "image/webp"}, {"png", "image/png"},
+    {"html", "text/html"},
+    {"js", "text/javascript"},
+    {"css", "text/css"},
+    {"json", "application/json"},
+    {"gz", "application/octet-stream"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"webp", "image/webp"},
+    {"png", "image/png"},
 };
 
 } // namespace

@@ -30,8 +30,8 @@ Json stored(const QString& key, qsizetype maxBytes)
 bool isLook(const Json& look)
 {
     const Json* recipe = objectAt(look, "recipe");
-    return wholeNumberAt(look, "version") == 1 && recipe && textAt(*recipe, "editor") == "AvatarEditor"
-        && wholeNumberAt(*recipe, "version") == 1 && objectAt(look, "motion");
+    return wholeNumberAt(look, "version") == 1 && recipe && textAt(*recipe, "editor") == "AvatarEditor" &&
+           wholeNumberAt(*recipe, "version") == 1 && objectAt(look, "motion");
 }
 
 bool fileInCollection(const Json& look, const QString& title, LocalHost host)
@@ -45,7 +45,8 @@ bool fileInCollection(const Json& look, const QString& title, LocalHost host)
             looks.push_back(other);
     }
     const auto bytes = toBytes(looks);
-    return looks.size() <= maxLooks && bytes.size() <= maxCollectionBytes && Defaults::standard().setBytes(collectionKey(host), bytes);
+    return looks.size() <= maxLooks && bytes.size() <= maxCollectionBytes &&
+           Defaults::standard().setBytes(collectionKey(host), bytes);
 }
 
 } // namespace
@@ -73,7 +74,8 @@ bool AvatarStage::save(const std::optional<Json>& look, LocalHost host)
     if (!isLook(*look) || bytes.size() > maxLookBytes)
         return false;
     const auto title = textAt(*look, "title").value_or(QString());
-    return (title.isEmpty() || fileInCollection(*look, title, host)) && Defaults::standard().setBytes(lookKey(host), bytes);
+    return (title.isEmpty() || fileInCollection(*look, title, host)) &&
+           Defaults::standard().setBytes(lookKey(host), bytes);
 }
 
 std::vector<SystemVoice> AvatarStage::voices(LocalHost host)
@@ -81,7 +83,8 @@ std::vector<SystemVoice> AvatarStage::voices(LocalHost host)
     auto offered = SystemVoice::installed();
     std::erase_if(offered, [host](const SystemVoice& voice) {
         const bool natural = voice.identifier.contains(".compact.") || voice.quality != SystemVoice::Quality::standard;
-        return !natural || voice.identifier.contains(".siri.") || !voice.language.startsWith("en-") || voice.gender != voiceGenderOf(host);
+        return !natural || voice.identifier.contains(".siri.") || !voice.language.startsWith("en-") ||
+               voice.gender != voiceGenderOf(host);
     });
     std::ranges::sort(offered, [](const SystemVoice& first, const SystemVoice& second) {
         return first.quality != second.quality ? first.quality > second.quality : first.identifier < second.identifier;

@@ -24,7 +24,8 @@ WebPage::Options optionsFor(const QByteArray& html, QSize size, double zoom)
 bool isPlain(const QImage& picture)
 {
     const auto* first = reinterpret_cast<const QRgb*>(picture.constBits());
-    return std::all_of(first, first + picture.width() * picture.height(), [first](QRgb pixel) { return pixel == *first; });
+    return std::all_of(first, first + picture.width() * picture.height(),
+                       [first](QRgb pixel) { return pixel == *first; });
 }
 
 } // namespace

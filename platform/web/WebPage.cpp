@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QWebEnginePage>
@@ -31,9 +32,11 @@ void prepareEngine()
     [[maybe_unused]] static const bool prepared = [] {
         // The resolver rule stops what no interceptor sees, such as a preconnect. Replacing the variable also keeps the
         // environment from switching the sandbox off.
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-gpu-blocklist --log-level=3 \"--host-resolver-rules=MAP * ~NOTFOUND\" "
-                                              "--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                "--ignore-gpu-blocklist --log-level=3 \"--host-resolver-rules=MAP * ~NOTFOUND\" "
+                "--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
         qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
         QWebEngineUrlScheme scheme(schemeName);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
         scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
@@ -96,7 +99,10 @@ protected:
         return options_.allowsNavigation && options_.allowsNavigation(url);
     }
 
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& text, int, const QString&) override { onConsole(text); }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& text, int, const QString&) override
+    {
+        onConsole(text);
+    }
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
@@ -161,7 +167,8 @@ public:
         }
         page_->runJavaScript(source, [this, id = lastCall_](const QVariant& result) {
             if (auto call = calls_.extract(id))
-                answer(std::move(call.mapped()), result.typeId() == QMetaType::QString ? std::optional(result.toString()) : std::nullopt);
+                answer(std::move(call.mapped()),
+                       result.typeId() == QMetaType::QString ? std::optional(result.toString()) : std::nullopt);
         });
     }
 
@@ -181,19 +188,22 @@ private:
         settings->setAttribute(QWebEngineSettings::ShowScrollBars, options_.scripts);
         settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
         for (const auto off : {QWebEngineSettings::JavascriptCanOpenWindows, QWebEngineSettings::DnsPrefetchEnabled,
-                 QWebEngineSettings::ErrorPageEnabled, QWebEngineSettings::AutoLoadIconsForPage,
-                 QWebEngineSettings::FocusOnNavigationEnabled, QWebEngineSettings::PdfViewerEnabled})
+                               QWebEngineSettings::ErrorPageEnabled, QWebEngineSettings::AutoLoadIconsForPage,
+                               QWebEngineSettings::FocusOnNavigationEnabled, QWebEngineSettings::PdfViewerEnabled})
             settings->setAttribute(off, false);
         if (options_.scripts)
             installStartScript();
 
         page_->onConsole = [this](const QString& text) { receive(text); };
-        QObject::connect(page_.get(), &QWebEnginePage::featurePermissionRequested, &connections_, [this](const QUrl& origin, auto feature) {
-            page_->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-        });
+        QObject::connect(page_.get(), &QWebEnginePage::featurePermissionRequested, &connections_,
+                         [this](const QUrl& origin, auto feature) {
+                             page_->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                         });
         // Only the first load counts: a navigation that was refused later on also ends as a failed load.
-        QObject::connect(page_.get(), &QWebEnginePage::loadFinished, &connections_,
-            [this](bool loaded) { report(loaded ? &WebPage::onLoaded : &WebPage::onFailure); }, Qt::SingleShotConnection);
+        QObject::connect(
+            page_.get(), &QWebEnginePage::loadFinished, &connections_,
+            [this](bool loaded) { report(loaded ? &WebPage::onLoaded : &WebPage::onFailure); },
+            Qt::SingleShotConnection);
         QObject::connect(page_.get(), &QWebEnginePage::renderProcessTerminated, &connections_, [this] {
             alive_ = false;
             abandonCalls();
@@ -208,8 +218,11 @@ private:
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setRunsOnSubFrames(false);
-        script.setSourceCode(QString("{const token='%1',send=console.info;window.channels={'%2':{post:message=>send(token+JSON.stringify(message))}};}")
-            .arg(token_, options_.channel) + options_.startScript);
+        script.setSourceCode(
+            QString(
+                "{const token='%1',send=console.info;window.channels={'%2':{post:message=>send(token+JSON.stringify(message))}};}")
+                .arg(token_, options_.channel) +
+            options_.startScript);
         page_->scripts().insert(script);
     }
 
@@ -218,7 +231,8 @@ private:
         if (!text.startsWith(token_) || text.size() > maxMessageUtf16Units || page_->url() != options_.home)
             return;
         if (auto message = parseJsonObject(QStringView(text).mid(token_.size()).toUtf8()))
-            postToMain(owner_.lifetime_.guard([&owner = owner_, message = std::move(*message)] { notify(owner.onMessage, message); }));
+            postToMain(owner_.lifetime_.guard(
+                [&owner = owner_, message = std::move(*message)] { notify(owner.onMessage, message); }));
     }
 
     void report(std::function<void()> WebPage::*callback)

@@ -1,14 +1,14 @@
 // Neck, clothes and arms.
-import { CapsuleGeometry, DoubleSide, Mesh, MeshLambertMaterial } from "three";
-import { blend, torsoArea, torsoTexture } from "./paint.js";
+import { CapsuleGeometry, Color, DoubleSide, Mesh, MeshLambertMaterial } from "three";
+import { torsoArea, torsoTexture } from "./paint.js";
 import { Joint, ellipsoid, interpolate, mix, rise, scenePoint, sheet, steps } from "./shapes.js";
 
 // Height, half width and half depth.
-const torsoSections = [[688, 62, 56], [722, 122, 80], [756, 222, 104], [792, 300, 124], [850, 330, 146], [960, 316, 168], [1250, 285, 156], [1500, 290, 150]];
+const torsoSections = [[688, 50, 46], [718, 112, 74], [752, 214, 102], [790, 304, 124], [850, 346, 146], [960, 316, 168], [1250, 285, 156], [1500, 290, 150]];
 const spineZ = -30;
 // Height, then the distance from the middle of the inner and the outer edge.
 const lapelEdges = [[704, 84, 92], [760, 100, 146], [830, 102, 184], [846, 101, 160], [862, 99, 192], [1000, 66, 138], [1220, 0, 4]];
-const collarEdges = [[684, 76, 84], [730, 70, 112], [780, 38, 112], [812, 2, 100], [830, 42, 92], [866, 76, 78]];
+const collarEdges = [[690, 84, 92], [730, 76, 116], [780, 38, 112], [812, 2, 100], [830, 42, 92], [866, 76, 78]];
 
 const around = (count) => steps(count).slice(0, -1).map((share) => mix(-Math.PI, Math.PI, share));
 const outline = (edges) => [...edges.map(([y, inner]) => [inner, y]), ...edges.map(([y, , outer]) => [outer, y]).reverse()];
@@ -48,10 +48,10 @@ function flap(edges, side, lift, build, color) {
 function neck({ skin, jaw }) {
   const rows = steps(12).map((share) => {
     const y = mix(480, 780, share);
-    const radius = mix(62, 84, jaw) + 16 * rise(670, 780, y);
+    const radius = mix(62, 84, jaw) + 34 * rise(665, 790, y);
     return around(24).map((angle) => {
       // The chin's shadow.
-      const lit = mix(0.46, 1, rise(600, 700, y - 26 * Math.cos(angle)));
+      const lit = mix(0.46, 1.04, rise(590, 690, y - 26 * Math.cos(angle)));
       return { at: [radius * Math.sin(angle), y, spineZ + radius * Math.cos(angle)], shade: [lit, lit ** 1.25, lit ** 1.35] };
     });
   });
@@ -60,7 +60,7 @@ function neck({ skin, jaw }) {
 
 // Hangs straight down from `top`.
 function limb(material, [x, top, z], radius, length, lean = 0) {
-  const mesh = new Mesh(new CapsuleGeometry(radius, length, 5, 14).translate(0, -length / 2, 0).rotateZ(lean), material);
+  const mesh = new Mesh(new CapsuleGeometry(radius, length, radius > 50 ? 8 : 3, radius > 50 ? 20 : 10).translate(0, -length / 2, 0).rotateZ(lean), material);
   mesh.position.copy(scenePoint([x, top, z]));
   return mesh;
 }
@@ -69,7 +69,7 @@ function limb(material, [x, top, z], radius, length, lean = 0) {
 function arm(side, recipe, build) {
   const name = side < 0 ? "right" : "left";
   const [cloth, cuff, skin] = [recipe.jacket, recipe.shirt, recipe.skin].map((color) => new MeshLambertMaterial({ color }));
-  const x = side * 292 * build;
+  const x = side * 280 * build;
   const at = (y, outward = 0) => [x + side * outward, y, spineZ];
 
   const fingers = [[32, 78], [10, 88], [-12, 80], [-32, 60]].map(([outward, length], index) =>
@@ -77,14 +77,14 @@ function arm(side, recipe, build) {
   const hand = Joint.at(`${name}Hand`, at(1640)).hold(
     limb(skin, at(1620), 29, 50), ellipsoid(skin, at(1710), [50, 62, 22]), limb(skin, at(1690, 30), 14, 66, side * 0.75), ...fingers);
   const lower = Joint.at(`${name}LowerArm`, at(1280)).hold(limb(cloth, at(1280), 56, 290), limb(cuff, at(1560), 42, 42), hand);
-  const upper = Joint.at(`${name}UpperArm`, at(862)).hold(limb(cloth, at(862), 78, 400), lower);
+  const upper = Joint.at(`${name}UpperArm`, at(884)).hold(limb(cloth, at(884), 82, 380), lower);
   return { side, upper, lower, hand, fingers };
 }
 
 export function buildBody(recipe) {
   const build = mix(0.96, 1.14, recipe.jaw);
   const flaps = [-1, 1].flatMap((side) => [
-    flap(lapelEdges, side, 12, build, blend(recipe.jacket, "#ffffff", 0.025)),
+    flap(lapelEdges, side, 12, build, new Color(recipe.jacket).multiplyScalar(1.18)),
     ...(recipe.collar ? [flap(collarEdges, side, 24, build, recipe.shirt)] : []),
   ]);
   return { parts: [torso(recipe, build), neck(recipe), ...flaps], arms: [-1, 1].map((side) => arm(side, recipe, build)) };

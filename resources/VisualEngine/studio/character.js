@@ -31,9 +31,9 @@ function poseArm({ side, upper, lower, hand, fingers }, pose) {
   const offering = rise(0, 0.28, pose.openHands);
   const raised = Math.max(pointing, offering);
   upper.position.y = upper.userData.restY + 46 * pose.shrug - 26 * pose.drop + 8 * pose.breath;
-  upper.rotation.set(-0.32 * raised, 0, side * (0.1 + 0.04 * raised));
-  lower.rotation.set(-2.35 * raised, side * (0.45 * offering + 0.75 * pointing), 0, "YXZ");
-  hand.rotation.set(0.25 * offering, side * 2.5 * raised, 0, "XYZ");
+  upper.rotation.set(-0.25 * raised, 0, side * 0.1);
+  lower.rotation.set(-2.45 * raised, side * (0.12 * offering + 0.4 * pointing), 0, "YXZ");
+  hand.rotation.set(-0.15 * raised, side * 2.9 * raised, side * -0.3 * raised);
   fingers.forEach((finger, index) => (finger.rotation.x = -0.15 - (index > 0 ? 2.2 * pointing : 0)));
 }
 

@@ -1,8 +1,8 @@
 // The face's landmarks, its relief, and the ways in which it moves.
 import { bell, bump, clamp, fade, interpolate, mix, rise } from "./shapes.js";
 
-export const eye = { x: 76, y: 392, halfWidth: 42, above: 25, below: 13, iris: 21.5 };
-export const mouth = { y: 540, halfWidth: 57, curve: 13 };
+export const eye = { x: 76, y: 392, halfWidth: 42, above: 24.5, below: 12, iris: 21.5 };
+export const mouth = { y: 540, halfWidth: 57, curve: 15 };
 export const crownY = 138;
 export const chinY = 628;
 
@@ -13,7 +13,7 @@ export const upperLid = (along) => eye.y - eye.above * arch(along) ** 0.66 * (1 
 export const lowerLid = (along) => eye.y + eye.below * arch(along) ** 0.8 * (1 + 0.16 * along);
 export const lipSeam = (x) => mouth.y - mouth.curve * Math.min((x / mouth.halfWidth) ** 2, 1);
 
-const noseProfile = [[360, 0, 14], [392, 8, 13], [430, 25, 14], [462, 43, 18], [474, 42, 19], [486, 18, 18], [494, 0, 18]];
+const noseProfile = [[360, 0, 14], [392, 8, 13], [430, 25, 14], [458, 39, 18], [470, 40, 19], [484, 20, 18], [496, 0, 18]];
 
 // The head's cross-section at a height.
 export function section(y, jaw) {

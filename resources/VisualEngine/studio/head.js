@@ -62,7 +62,7 @@ function lashes(side, { jaw, makeUp }, morphs, material) {
   const rows = [1, 0].map((outward) =>
     steps(24).map((share) => {
       const along = mix(-1, makeUp ? 1.16 : 1.04, share);
-      const thickness = (makeUp ? mix(2, 8, share) : 4.4) * Math.min(share * 8 + 0.3, (1 - share) * 7, 1);
+      const thickness = (makeUp ? mix(3, 10, share) : 5) * Math.min(share * 8 + 0.3, (1 - share) * 7, 1);
       const x = side * (eye.x + eye.halfWidth * along);
       const y = upperLid(along) - 42 * Math.max(along - 1, 0) + 1 - outward * thickness;
       return { at: [x, y, depth(x, y, jaw) + 2.5 + 2 * outward] };
@@ -78,7 +78,7 @@ function insideMouth(jaw) {
       steps(16).map((across) => {
         const along = 2 * across - 1;
         const lit = mix(1, 0.2, Math.abs(along) ** 2.5);
-        const at = [halfWidth * along, mouth.y + mix(top, bottom, down) + bend * along ** 2, depth(0, mouth.y, jaw) - behind - 30 * along ** 2];
+        const at = [halfWidth * along, mouth.y - 1 + mix(top, bottom, down) + bend * along ** 2, depth(0, mouth.y, jaw) - behind - 30 * along ** 2];
         return { at, shade: colour(down).map((channel) => channel * lit) };
       }));
     return new Mesh(sheet(rows, { morphs }), material);
@@ -86,8 +86,8 @@ function insideMouth(jaw) {
   const moving = (moves) => Object.fromEntries(Object.entries(moves).map(([name, move]) => [name, () => move]));
   return [
     strip({ halfWidth: 60, top: -26, bottom: 50, behind: 42, bend: -8, colour: () => [0.045, 0.005, 0.007] }),
-    strip({ halfWidth: 56, top: -18, bottom: 0, behind: 15, bend: -10, colour: (down) => grey(mix(0.45, 0.95, down)).map((level, channel) => level * (1 - 0.04 * channel)),
-      morphs: moving({ teeth: [0, 7, 0], open: [0, 1, 0] }) }),
+    strip({ halfWidth: 56, top: -18, bottom: 0, behind: 15, bend: -12, colour: (down) => grey(mix(0.45, 0.95, down)).map((level, channel) => level * (1 - 0.04 * channel)),
+      morphs: moving({ teeth: [0, 10, 0], open: [0, 1, 0] }) }),
     strip({ halfWidth: 46, top: 10, bottom: 24, behind: 23, bend: -17, colour: () => [0.66, 0.62, 0.56], morphs: moving({ teeth: [0, -9, 0], open: [0, 29, -6] }) }),
     strip({ halfWidth: 36, top: 6, bottom: 34, behind: 32, bend: 9, colour: (down) => [0.5, 0.11, 0.12].map((channel) => channel * mix(0.5, 1.3, down)),
       morphs: moving({ open: [0, 16, 0], tongue: [0, -9, 12] }) }),

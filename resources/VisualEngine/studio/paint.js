@@ -45,7 +45,7 @@ const lidLine = (lid, offset = 0) =>
 function paintBeard(brush, colour) {
   const beard = "M-200 420H-166C-158 476 -126 506 -90 514C-64 502 -36 498 0 502C36 498 64 502 90 514C126 506 158 476 166 420H200V660H-200Z" +
     "M-66 536C-62 574 -40 584 -16 580L-12 570H12L16 580C40 584 62 574 66 536C48 518 -48 518 -66 536Z";
-  brush(beard, colour, { opacity: 0.5, soft: 6 });
+  brush(beard, colour, { opacity: 0.42, soft: 7 });
   const random = randomFrom(7);
   const probe = document.createElement("canvas").getContext("2d", { willReadFrequently: true });
   const outline = new Path2D(beard);
@@ -57,7 +57,7 @@ function paintBeard(brush, colour) {
 function paintLips(brush, { skin, makeUp }) {
   const { y, halfWidth: width, curve } = mouth;
   const [top, bottom] = makeUp ? [14, 22] : [10, 18];
-  const colour = makeUp ? blend(tint(skin, "#f09090"), "#c4505a", 0.5) : tint(skin, "#e2b2b6");
+  const colour = makeUp ? blend(tint(skin, "#f0a0b0"), "#cc6470", 0.5) : tint(skin, "#e6c0cc");
   const seam = `M${-width} ${y - curve}Q0 ${y + curve} ${width} ${y - curve}`;
   brush(`${seam}C42 ${y + bottom * 0.5} 28 ${y + bottom} 0 ${y + bottom}C-28 ${y + bottom} -42 ${y + bottom * 0.5} ${-width} ${y - curve}`, colour, { soft: 1 });
   brush(`${seam}C38 ${y - curve + 1} 24 ${y - top - 1} 11 ${y - top}L0 ${y - top + 2.5}L-11 ${y - top}C-24 ${y - top - 1} -38 ${y - curve + 1} ${-width} ${y - curve}`,
@@ -72,18 +72,18 @@ export function faceTexture(recipe) {
   const brows = blend(hair, "#1c110d", 0.55);
   return painting(canvasArea, 768, skin, (brush, mirrored) => {
     mirrored(() => {
-      brush(oval(102, 466, 40, 27), tint(skin, "#ff9ea8"), { opacity: makeUp ? 0.5 : 0.25, soft: 15 });
+      brush(oval(102, 466, 40, 27), tint(skin, "#ff9ea8"), { opacity: makeUp ? 0.36 : 0.18, soft: 17 });
       brush(oval(eye.x + 2, eye.y - 14, 48, 24), shadow, { opacity: makeUp ? 0.42 : 0.3, soft: 8 });
       brush(lidLine(upperLid, -11), shadow, { opacity: 0.55, width: 2, soft: 1.2 });
       brush(lidLine(lowerLid), tint(shadow, "#b0a0a0"), { opacity: 0.7, width: 3.4, soft: 1 });
-      brush(makeUp ? "M31 331C56 316 102 305 134 339C102 322 62 331 34 343Q28 338 31 331" : "M28 329C58 314 108 308 139 343C106 329 62 335 32 347Q25 339 28 329",
+      brush(makeUp ? "M31 326C56 313 102 305 134 340C102 321 62 326 34 337Q28 333 31 326" : "M28 324C58 311 108 309 139 345C106 329 62 331 32 341Q25 334 28 324",
         brows, { opacity: 0.93, soft: 1.1 });
       brush("M25 458Q38 470 30 484", shadow, { opacity: 0.5, width: 3.5, soft: 2.5 });
       brush(oval(15, 485, 7.5, 3), tint(shadow, "#907070"), { opacity: 0.85, soft: 1.4 });
       brush(oval(mouth.halfWidth + 1, mouth.y - mouth.curve - 1, 4, 4), shadow, { opacity: 0.7, soft: 2.5 });
     });
-    brush(oval(0, 466, 20, 15), tint(skin, "#ffb4b4"), { opacity: 0.35, soft: 8 });
-    brush(oval(2, 493, 22, 5), shadow, { opacity: 0.35, soft: 4 });
+    brush(oval(0, 466, 20, 15), tint(skin, "#ffb4b4"), { opacity: 0.18, soft: 8 });
+    brush(oval(2, 495, 22, 4), shadow, { opacity: 0.25, soft: 4 });
     if (beard) paintBeard(brush, brows);
     paintLips(brush, recipe);
   });

@@ -21,7 +21,7 @@ export class View {
 
   constructor(canvas, height) {
     this.#renderer = new WebGLRenderer({ canvas, antialias: true });
-    this.#scene.add(new HemisphereLight("#fffaf4", "#d6a894", 1.75), light("#fff6ea", 1.55, [-0.5, 0.5, 1]), light("#e6f0ff", 1, [1, 0.45, -0.45]));
+    this.#scene.add(new HemisphereLight("#ffffff", "#e3c9c0", 1.8), light("#fffaf2", 1.6, [-0.5, 0.4, 1]), light("#e6f0ff", 1, [1, 0.45, -0.45]));
     this.setHeight(height);
   }
 
@@ -40,7 +40,7 @@ export class View {
 
   // Returns only once the picture is finished, so that timing it measures the GPU too.
   draw(pose, distance) {
-    const [middle, span] = [mix(525, 640, distance), mix(1010, 1380, distance)];
+    const [middle, span] = [mix(520, 640, distance), mix(980, 1380, distance)];
     this.#camera.position.copy(scenePoint([0, 420, cameraDistance]).multiplyScalar(metresPerUnit));
     this.#camera.lookAt(scenePoint([0, middle, 0]).multiplyScalar(metresPerUnit));
     this.#camera.fov = (360 / Math.PI) * Math.atan(span / 2 / cameraDistance);
