@@ -1,0 +1,141 @@
+#include "Sollerin/video/CameraFrameEncoder.h"
+#include "Sollerin/video/CameraService.h"
+#include "Sollerin/video/OutputWatch.h"
+#include "SollerinCameraLink/WebcamFeed.h"
+#include "platform/core/Bundle.h"
+#include "tests/support/main/Testing.h"
+#include "webcam_shared/WebcamLease.h"
+
+#include <QTemporaryFile>
+
+using namespace sollerin;
+using enum Webcam::PacketKind;
+
+namespace {
+
+const QByteArray white(Webcam::bytes, '\xff');
+
+struct LinkFeed : testing::Test {
+    static constexpr std::int64_t millisecond = 1'000'000;
+
+    bool sendFrame(std::int64_t age, std::uint64_t generation, std::uint64_t sequence)
+    {
+        return feed.receive({frame, pool.acquire(), now - age * millisecond, generation, sequence}).has_value();
+    }
+
+    QString nextSample()
+    {
+        const auto sample = feed.next();
+        return !sample ? "dead" : !*sample ? "nothing" : feed.containsAvatar(**sample) ? "avatar" : "black";
+    }
+
+    std::int64_t now = 100'000 * millisecond;
+    FramePool pool{FrameMemory::create()};
+    WebcamFeed feed{pool.acquire(), [this] { return now; }};
+};
+
+} // namespace
+
+TEST(WebcamLease, IsRenewedOnlyByTheOwnersFreshNewerFrames)
+{
+    WebcamLease lease(7, 100);
+    EXPECT_FALSE(lease.advance(8, 100.125, 100.25));
+    EXPECT_FALSE(lease.advance(7, 100.0, 100.25));
+    EXPECT_FALSE(lease.advance(7, 100.256, 100.25));
+    EXPECT_TRUE(lease.advance(7, 100.125, 100.25));
+    EXPECT_FALSE(lease.advance(7, 100.125, 100.25));
+    EXPECT_TRUE(lease.fresh(100.3125));
+    EXPECT_FALSE(lease.fresh(100.375));
+    EXPECT_TRUE(lease.accepts(7, 101.47));
+    EXPECT_FALSE(lease.accepts(7, 101.476));
+}
+
+TEST(CameraFrameEncoder, WhatItAcceptsTheLinkReadsBack)
+{
+    CameraFrameEncoder encoder;
+    const QByteArray first = encoder.header(Webcam::bytes, 10, 7, 10.1).value();
+    EXPECT_FALSE(encoder.header(Webcam::bytes, 10, 7, 10.1));
+    EXPECT_FALSE(encoder.header(Webcam::bytes, 11, 5, 11));
+    EXPECT_FALSE(encoder.header(Webcam::bytes, 11, 7, 11.25));
+    EXPECT_FALSE(encoder.header(Webcam::bytes, 11, 7, 10.9));
+    EXPECT_FALSE(encoder.header(Webcam::bytes - 1, 11, 7, 11));
+    const QByteArray second = encoder.header(Webcam::bytes, 11, 8, 11).value();
+
+    QTemporaryFile stream;
+    ASSERT_TRUE(stream.open());
+    stream.write(first + white + '\1' + second + white + second + "cut short");
+    stream.seek(0);
+    FramePool pool(FrameMemory::create());
+    EXPECT_EQ(WebcamPacket::read(stream.handle(), pool)->captured, 10'000'000'000);
+    EXPECT_EQ(WebcamPacket::read(stream.handle(), pool)->kind, heartbeat);
+    const auto packet = WebcamPacket::read(stream.handle(), pool);
+    EXPECT_EQ(std::pair(packet->generation, packet->sequence), std::pair(8UL, 2UL));
+    EXPECT_FALSE(WebcamPacket::read(stream.handle(), pool));
+    EXPECT_EQ(WebcamPacket::read(stream.handle(), pool)->kind, stop);
+}
+
+TEST_F(LinkFeed, SendsFreshFramesAndBlackOnceTheyAreStale)
+{
+    EXPECT_EQ(nextSample(), "black");
+    ASSERT_TRUE(sendFrame(300, 3, 1));
+    EXPECT_EQ(nextSample(), "black");
+    ASSERT_TRUE(sendFrame(10, 3, 2));
+    EXPECT_EQ(nextSample(), "avatar");
+    now += 239 * millisecond;
+    EXPECT_EQ(nextSample(), "nothing");
+    now += millisecond;
+    EXPECT_EQ(nextSample(), "black");
+}
+
+TEST_F(LinkFeed, RefusesDisorderAndTakesNoFrameForAHeartbeat)
+{
+    ASSERT_TRUE(sendFrame(10, 3, 5));
+    EXPECT_FALSE(sendFrame(10, 3, 6));
+    EXPECT_FALSE(sendFrame(-1, 3, 6));
+    EXPECT_FALSE(sendFrame(0, 2, 6));
+    EXPECT_FALSE(sendFrame(0, 4, 5));
+    now += 1300 * millisecond;
+    ASSERT_TRUE(feed.receive({heartbeat}));
+    now += 1300 * millisecond;
+    ASSERT_TRUE(sendFrame(0, 4, 6));
+    now += 50 * millisecond;
+    EXPECT_EQ(nextSample(), "dead");
+}
+
+TEST(OutputWatch, ARefusedFrameExplainsTheStopThatFollows)
+{
+    auto watch = *OutputWatch::begin(std::nullopt, 100);
+    ASSERT_TRUE(watch.admit(white, 100, 1, 100.25));
+    EXPECT_FALSE(watch.admit(white, 100.1, 1, 100.25));
+    EXPECT_FALSE(watch.complete(true, 100.25));
+    EXPECT_FALSE(watch.admit(QByteArray(white).replace(4007, 1, "\xfe"), 100.5, 1, 100.5));
+    watch.pulse(101);
+    EXPECT_FALSE(watch.check(false, 101.3));
+    EXPECT_EQ(watch.check(false, 101.4)->text,
+              "Avatar frames stopped for 1.1 seconds. The avatar frame contained non-opaque pixels.");
+    EXPECT_EQ(watch.check(false, 102.4)->cause, OutputWatch::StopCause::heartbeat);
+}
+
+TEST(OutputWatch, KeepsToTheMeetingsWindow)
+{
+    EXPECT_FALSE(OutputWatch::begin({{600, 7300}}, 0));
+    EXPECT_FALSE(OutputWatch::begin(std::nullopt, 0)->extendMeeting(2000, 1));
+    auto watch = *OutputWatch::begin({{600, 900}}, 0);
+    EXPECT_FALSE(watch.extendMeeting(1000, 1));
+    EXPECT_TRUE(watch.extendMeeting(700, 1));
+    watch.pulse(700);
+    EXPECT_EQ(watch.check(true, 700)->text, "The avatar output session ended.");
+}
+
+TEST(CameraService, IsReplacedOnlyByAHigherWholeVersion)
+{
+    const QTemporaryDir folder;
+    const auto bundle = [&](const QString& version) {
+        writeTestFile(folder.filePath(version + "/Contents/Info.plist"),
+                      writePropertyList({{"CFBundleIdentifier", Webcam::extensionID}, {"CFBundleVersion", version}}));
+        return folder.filePath(version);
+    };
+    EXPECT_TRUE(CameraService::replaces(bundle("13"), bundle("12")));
+    for (const char* installed : {"13", "14", "1.2"})
+        EXPECT_FALSE(CameraService::replaces(bundle("13"), bundle(installed))) << installed;
+}

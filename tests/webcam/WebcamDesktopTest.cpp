@@ -1,0 +1,99 @@
+#include "Sollerin/video/AvatarFeed.h"
+#include "Sollerin/video/CameraService.h"
+#include "Sollerin/video/LiveAvatarOutput.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Pipes.h"
+#include "platform/core/UnixSocket.h"
+#include "tests/support/main/Testing.h"
+#include "tests/support/webcam/WebcamFixture.h"
+#include "webcam_shared/SinkStream.h"
+#include "webcam_shared/Webcam.h"
+
+using namespace sollerin;
+
+namespace {
+
+// The first frame from the consumer whose middle has that colour.
+QImage frameShowing(const ChildProcess& consumer, QRgb middle)
+{
+    const Deadline deadline(60s);
+    while (const auto frame = readExactly(consumer.output.get(), Webcam::bytes, deadline)) {
+        if (const QImage image = AvatarFeed::image(*frame); image.pixel(640, 360) == middle)
+            return image;
+    }
+    return {};
+}
+
+struct SendingHost : testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(waitUntil([&] { return lines.size() >= 2; }));
+        ASSERT_EQ(lines,
+                  (QByteArrayList{"Webcam extension approved. Select Webcam and press Start devices.", "sending"}));
+    }
+
+    // Killing the application must take the device away.
+    void TearDown() override
+    {
+        host.kill();
+        EXPECT_TRUE(waitUntil([] { return !hasVideoNode(Webcam::uid); }));
+    }
+
+    ChildProcess host = startCameraHost();
+    QByteArrayList lines;
+    LineReader reader{std::move(host.output), 200, [this](const QByteArray& line) { lines.append(line); }, {}};
+};
+
+} // namespace
+
+TEST_F(SendingHost, AnOutsideProgramSeesTheLabelledFrameAndThenBlack)
+{
+    const ChildProcess consumer = startVideoConsumer(Webcam::uid);
+    const QImage frame = frameShowing(consumer, qRgb(200, 220, 240));
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_LT(qGreen(frame.pixel(36, 50)), 60) << "the identity tag belongs at the top left";
+    EXPECT_TRUE(QFile::exists(CameraService::autostartEntry()));
+
+    writeAll(host.input.get(), "pause\n");
+    EXPECT_FALSE(frameShowing(consumer, qRgb(0, 0, 0)).isNull());
+}
+
+TEST_F(SendingHost, StoppingRemovesTheDeviceAndNobodyElseMayFeedIt)
+{
+    writeAll(host.input.get(), "stop\n");
+    ASSERT_TRUE(waitUntil([] { return !hasVideoNode(Webcam::uid); }));
+    EXPECT_FALSE(lines.contains("failed"));
+
+    const auto stranger = connectTo(sinkSocketPath(), SocketKind::packets);
+    EXPECT_EQ(readToEnd(stranger->get(), 1024, Deadline(60s)), QByteArray());
+
+    const Bundle app(folders::applications() + "/Sollerin.app");
+    const auto link = runBounded({app.program("SollerinCameraLink")}, {.timeout = 60s, .input = "\1"});
+    EXPECT_EQ(link->status, 1);
+    EXPECT_EQ(link->output, "ERROR\n");
+}
+
+TEST(LiveAvatarOutput, IsExclusiveAndEndsWhenItsReceiverLeaves)
+{
+    LiveAvatarOutput output;
+    int failures = 0;
+    output.failed = [&] { ++failures; };
+    ASSERT_TRUE(output.start());
+    EXPECT_EQ(LiveAvatarOutput().start().error().details,
+              "Could not claim exclusive avatar output. Check for another active session.");
+
+    const std::jthread sender([&](const std::stop_token& stop) {
+        for (const QByteArray white(Webcam::bytes, '\xff'); !stop.stop_requested(); std::this_thread::sleep_for(33ms)) {
+            output.pulse();
+            output.submit(white, uptime(), 1);
+        }
+    });
+    {
+        const ChildProcess receiver = startVideoConsumer("com.quorvanestudio.sollerin.avatar");
+        EXPECT_FALSE(frameShowing(receiver, qRgb(255, 255, 255)).isNull());
+    }
+    EXPECT_TRUE(waitUntil([&] { return failures > 0; }));
+    EXPECT_EQ(output.stopCause(), LiveAvatarOutput::StopCause::receiver);
+    EXPECT_TRUE(LiveAvatarOutput().start());
+}
