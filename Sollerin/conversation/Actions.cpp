@@ -73,9 +73,9 @@ bool LiveVoice::pinSharedSound()
         return false;
     }
     sharingWatch_.repeat(outputWatchInterval, weakly([this] {
-        if (currentOutput() != pinnedShare_)
-            end("Zoom sound sharing ended or the output changed.");
-    }));
+                             if (currentOutput() != pinnedShare_)
+                                 end("Zoom sound sharing ended or the output changed.");
+                         }));
     return true;
 }
 
@@ -133,11 +133,12 @@ bool LiveVoice::acceptStageHandoff()
     const auto alive = shared_from_this();
     stageWindow_->accepted = true;
     endAfter(Seconds(personalDeadline_ - uptime()), "The private Stage pairing expired. Microphone off.");
-    display("Control handed over",
-            naturalLocal_
-                ? "Talk without saying my name. Your chat receives speech as text, including asides. Stop if anyone else joins."
-                : "Say my name and ask your question. Your chat receives addressed or confirmed text.",
-            "Microphone off. You can start here or ask your paired chat.");
+    display(
+        "Control handed over",
+        naturalLocal_
+            ? "Talk without saying my name. Your chat receives speech as text, including asides. Stop if anyone else joins."
+            : "Say my name and ask your question. Your chat receives addressed or confirmed text.",
+        "Microphone off. You can start here or ask your paired chat.");
     return true;
 }
 

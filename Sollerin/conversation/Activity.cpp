@@ -2,7 +2,6 @@
 
 #include "Sollerin/conversation/LiveVoice.h"
 
-
 namespace sollerin {
 namespace {
 

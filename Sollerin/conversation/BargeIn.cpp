@@ -81,7 +81,9 @@ bool LiveVoice::watchDuringReply(const QString& id)
     if (interruptMode_ == Mode::natural && acknowledgmentFilter_)
         sendBackchannelPolicy();
 
-    const auto stillSpeaking = [this, id] { return phase_ == Phase::speaking && playbackID_ == id && monitoringAllowed(); };
+    const auto stillSpeaking = [this, id] {
+        return phase_ == Phase::speaking && playbackID_ == id && monitoringAllowed();
+    };
     interruptMonitor_ = std::make_unique<InterruptionMonitor>();
     return interruptMonitor_->start({
         .route = virtualRoute,

@@ -143,7 +143,8 @@ void LiveVoice::beginCapture(std::optional<double> soloWait)
     if (readerOpening_ && !assistantWaiting_)
         return failReaderStart(ListeningBlock::readerLost);
     const auto* const speaker = std::get_if<AudioDeviceId>(&route.input);
-    if (readerOpening_ && !(directZoom() && virtualRoute == route.devices && speaker && virtualRoute->speakerID() == *speaker))
+    if (readerOpening_ &&
+        !(directZoom() && virtualRoute == route.devices && speaker && virtualRoute->speakerID() == *speaker))
         return failReaderStart(ListeningBlock::routeUnavailable);
 
     if (ongoingLocal_)
@@ -174,7 +175,8 @@ void LiveVoice::captureFromSpeaker(std::optional<double> soloWait)
                             if (result)
                                 captured(capture, *result);
                             else
-                                captured(capture, std::unexpected(CaptureFailure{result.error().message, result.error().silence}));
+                                captured(capture, std::unexpected(CaptureFailure{result.error().errorDescription,
+                                                                                 result.error().silence}));
                         }));
 }
 
@@ -202,7 +204,8 @@ void LiveVoice::captureFromMicrophone(const QString& uid, bool continuous)
         request.done = weakly([this, capture = request_](const LiveMicrophone::Result& result) {
             if (result)
                 return captured(capture, *result);
-            captured(capture, std::unexpected(CaptureFailure{message(result.error()), result.error() == MicFailure::quiet}));
+            captured(capture,
+                     std::unexpected(CaptureFailure{message(result.error()), result.error() == MicFailure::quiet}));
         });
     }
     microphone_.start(std::move(request));
@@ -326,7 +329,8 @@ void LiveVoice::continueSoloListening()
     } else if (now >= soloDeadline_) {
         end("This chat ended. Pair again to continue.");
     } else {
-        end("Listening stopped after " + labelOf(soloIdle) + " without an addressed question. Change the pause in Devices.");
+        end("Listening stopped after " + labelOf(soloIdle) +
+            " without an addressed question. Change the pause in Devices.");
     }
 }
 

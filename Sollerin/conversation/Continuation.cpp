@@ -73,7 +73,9 @@ void LiveVoice::recognizeJoined(const TurnContinuation::Boundary& boundary)
         return;
 
     endAfter(recognitionTime, "Local recognition timed out. Audio cleared.");
-    send("audio", {{"continuation", true}, {"capture", continuation_.sequence()}, {"reviewMiss", reviewMiss()},
+    send("audio", {{"continuation", true},
+                   {"capture", continuation_.sequence()},
+                   {"reviewMiss", reviewMiss()},
                    {"wav", encodeBase64(boundary.wav)}});
 }
 
@@ -89,13 +91,15 @@ void LiveVoice::withdrawalConfirmed(const Json& event)
 }
 
 /// Runs the action once the microphone confirms that the user has said nothing since the part that it is about.
-void LiveVoice::resolveInput(Settle settle, const std::optional<QString>& play, std::function<void()> action, int attempt)
+void LiveVoice::resolveInput(Settle settle, const std::optional<QString>& play, std::function<void()> action,
+                             int attempt)
 {
     if (!continuation_.listening())
         return action();
 
     const auto token = continuation_.token();
-    const bool replyCurrent = !play || (phase_ == Phase::preparing && playbackID_ == play && outputDevice_ == currentOutput());
+    const bool replyCurrent =
+        !play || (phase_ == Phase::preparing && playbackID_ == play && outputDevice_ == currentOutput());
     if (!token || !continuationSound() || !replyCurrent)
         return end("Your input or current reply changed. Nothing was played.");
 
@@ -113,9 +117,9 @@ void LiveVoice::resolveInput(Settle settle, const std::optional<QString>& play, 
     if (attempt >= maxQuietRetries)
         return end("The microphone could not confirm a quiet boundary. Nothing was played.");
     quietRetry_.once(quietRetryInterval, weakly([=, this, capture = request_] {
-        if (request_ == capture && continuation_.token() == token)
-            resolveInput(settle, play, action, attempt + 1);
-    }));
+                         if (request_ == capture && continuation_.token() == token)
+                             resolveInput(settle, play, action, attempt + 1);
+                     }));
 }
 
 void LiveVoice::advanceContinuousInput()
@@ -124,7 +128,8 @@ void LiveVoice::advanceContinuousInput()
         deadline_.stop();
         resetTurnTiming();
         setPhase(Phase::listening);
-        display("Listening", "Ask a question or follow up naturally.", "Mac mic on. Stop clears unsent audio.", "Send now");
+        display("Listening", "Ask a question or follow up naturally.", "Mac mic on. Stop clears unsent audio.",
+                "Send now");
     });
 }
 

@@ -9,7 +9,8 @@ constexpr int toleratedFailures = 2;
 
 bool belongsToATurn(const QString& event)
 {
-    return isOneOf(event, "review", "discarded", "attribution_pending", "attribution_skipped", "queued", "speak", "retry");
+    return isOneOf(event, "review", "discarded", "attribution_pending", "attribution_skipped", "queued", "speak",
+                   "retry");
 }
 
 } // namespace

@@ -49,15 +49,16 @@ void LiveVoice::askForTimedAccess(const QString& text)
             "This test never listens. Review the sequence before sending it once.");
     endAfter(answerTime, "Audio permission timed out. Nothing was sent.");
     requestPermission(Permission::microphone, weakly([this, text, limit = Deadline(answerTime)](bool granted) {
-        if (phase_ != Phase::permission)
-            return;
-        if (!granted)
-            end(sentence::microphoneRefused);
-        else if (limit.hasPassed() || !timingPlan || timingPlan->line() != text || timedAccess() != TimingAccess::granted)
-            end("Audio permission expired or the devices changed. Nothing was sent.");
-        else
-            prepareExcerpt(text);
-    }));
+                          if (phase_ != Phase::permission)
+                              return;
+                          if (!granted)
+                              end(sentence::microphoneRefused);
+                          else if (limit.hasPassed() || !timingPlan || timingPlan->line() != text ||
+                                   timedAccess() != TimingAccess::granted)
+                              end("Audio permission expired or the devices changed. Nothing was sent.");
+                          else
+                              prepareExcerpt(text);
+                      }));
 }
 
 void LiveVoice::prepareExcerpt(const QString& text)

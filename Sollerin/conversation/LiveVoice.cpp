@@ -141,7 +141,8 @@ void LiveVoice::reportPersonalEnd(const QString& message)
     const bool personal = privateChat() && verifiedClient_ && !openRequested && !readerOpening_;
     const bool begun = pinnedCaptureRoute_ || localVoiceAuthorized_ || phase_ == Phase::permission;
     if (report && personal && begun && !launchSettings().offscreen)
-        report(personalEndReason(message, phase_, {.privacy = isHeld(phase_) || offRecord_, .limit = !repliesRemain()}));
+        report(
+            personalEndReason(message, phase_, {.privacy = isHeld(phase_) || offRecord_, .limit = !repliesRemain()}));
 }
 
 void LiveVoice::forgetPairing()

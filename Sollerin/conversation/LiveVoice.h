@@ -279,8 +279,14 @@ private:
     enum class RouteUse { capture, profileChange };
 
     enum class ListeningBlock {
-        inputPermissionRequired, inputPermissionDenied, inputPermissionRestricted, readerLost, sessionChanged,
-        routeUnavailable, handoffExpired, profileChanged,
+        inputPermissionRequired,
+        inputPermissionDenied,
+        inputPermissionRestricted,
+        readerLost,
+        sessionChanged,
+        routeUnavailable,
+        handoffExpired,
+        profileChanged,
     };
 
     enum class TimingAccess { granted, ask, refused };

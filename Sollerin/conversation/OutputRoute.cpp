@@ -43,7 +43,8 @@ std::optional<AudioDeviceId> LiveVoice::safeOutput(Audience audience)
 
 std::optional<AudioDeviceId> LiveVoice::currentOutput() const
 {
-    if ((pinnedCaptureRoute_ && pinnedCaptureRoute_->devices != virtualRoute) || (virtualRoute && !virtualRoute->verify()))
+    if ((pinnedCaptureRoute_ && pinnedCaptureRoute_->devices != virtualRoute) ||
+        (virtualRoute && !virtualRoute->verify()))
         return std::nullopt;
 
     const auto output =

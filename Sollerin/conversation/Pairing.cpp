@@ -70,10 +70,11 @@ void LiveVoice::offerSignedChat(const QString& instance)
     const auto alive = shared_from_this();
     invitation_ = Invitation{instance, randomHex(), uptime() + pairingTime.count()};
     setPhase(Phase::pairing);
-    display("Connect " + title(client),
-            "Copy the prompt into your chosen chat. Your assistant can use expressions, voice and controls after handover.",
-            "Waiting for a signed connection. Microphone and camera off.",
-            client == Client::claude ? "Copy Claude prompt" : "Copy Codex prompt");
+    display(
+        "Connect " + title(client),
+        "Copy the prompt into your chosen chat. Your assistant can use expressions, voice and controls after handover.",
+        "Waiting for a signed connection. Microphone and camera off.",
+        client == Client::claude ? "Copy Claude prompt" : "Copy Codex prompt");
     endAfter(pairingTime, "The unused invitation expired.");
 }
 
@@ -125,8 +126,8 @@ void LiveVoice::chatPaired(const Json& event)
         if (soloDeadline_ <= now)
             return end("The device session ended. Restart devices to continue.");
         soloTimer_.once(Seconds(soloDeadline_ - now), weakly([this] {
-            end("The chat or avatar session ended. Restart devices and pair again to continue.");
-        }));
+                            end("The chat or avatar session ended. Restart devices and pair again to continue.");
+                        }));
     }
     if (hasReaderStart()) {
         display("Chat connected", "Waiting for the selected chat to request a question.",
@@ -151,10 +152,11 @@ void LiveVoice::showPairedTest(const QString& chatId)
         display("Presentation ready", "Share only the AI demo window with sound. Confirm the audience before starting.",
                 "Replies will be audible in Zoom. The Mac microphone is off until you start.", "Start demo");
     } else if (sdkTest) {
-        display("SDK test ready",
-                "Ask up to " + QString::number(turnLimit) +
-                    " questions in 10 minutes. The test host replies aloud. The Zoom room and hand controls are simulated.",
-                chatEnding + "   ·   Mic off until you start. No meeting will open.", "Start SDK test");
+        display(
+            "SDK test ready",
+            "Ask up to " + QString::number(turnLimit) +
+                " questions in 10 minutes. The test host replies aloud. The Zoom room and hand controls are simulated.",
+            chatEnding + "   ·   Mic off until you start. No meeting will open.", "Start SDK test");
     } else {
         display("Chat connected",
                 "Say “" + wakeName() + "” and your question. Wait for Listening before your next question.",
@@ -175,7 +177,8 @@ void LiveVoice::showPairedChat()
         panel_.primary->setEnabled(false);
     } else if (!virtualRoute) {
         display("Chat connected",
-                "Say “" + wakeName() + "” and your question. Wait for Listening between replies. Stop ends the session.",
+                "Say “" + wakeName() +
+                    "” and your question. Wait for Listening between replies. Stop ends the session.",
                 chat + (ongoingLocal_ ? "  ·  Ongoing personal chat  ·  Mic off until you start."
                                       : "  ·  Up to 30 minutes or 30 replies."),
                 "Start talking");

@@ -47,7 +47,8 @@ void LiveVoice::speak(const Json& event)
         end("Unexpected audio. Playback stopped.");
     else if (!canSpeak())
         end("Selected voice unavailable. Choose another voice.");
-    else if (!continuousInput() && !onAvatarPlayback && !remoteOutput() && selectedEngine == VoiceEngine::system && !timingPlan)
+    else if (!continuousInput() && !onAvatarPlayback && !remoteOutput() && selectedEngine == VoiceEngine::system &&
+             !timingPlan)
         speakDirectly(*id, *text);
     else
         renderReply(*id, *text);
@@ -63,13 +64,14 @@ void LiveVoice::beginPreparing(const QString& id, const QString& text)
     playbackID_ = id;
 
     routeWatch_.repeat(outputWatchInterval, weakly([this] {
-        if (!isOneOf(phase_, Phase::preparing, Phase::hand, Phase::speaking) || outputDevice_ == currentOutput())
-            return;
-        if (micPlayback_)
-            endMicPlayback(MicPlayback::Fault::receiver);
-        else
-            end("Playback stopped because the output device changed.");
-    }));
+                           if (!isOneOf(phase_, Phase::preparing, Phase::hand, Phase::speaking) ||
+                               outputDevice_ == currentOutput())
+                               return;
+                           if (micPlayback_)
+                               endMicPlayback(MicPlayback::Fault::receiver);
+                           else
+                               end("Playback stopped because the output device changed.");
+                       }));
     endAfter(preparationTime, timedOut);
 
     if (directZoom())
@@ -111,7 +113,8 @@ void LiveVoice::renderReply(const QString& id, const QString& text)
         parts = splitReply(text);
 
     renderer_ = std::make_shared<AvatarVoice>();
-    const auto rendered = weakly([=, this](std::optional<Take> take) { takeRendered(id, text, parts, std::move(take)); });
+    const auto rendered =
+        weakly([=, this](std::optional<Take> take) { takeRendered(id, text, parts, std::move(take)); });
     const auto voice = selectedVoice ? selectedVoice : voiceOf(voiceHost());
     if (selectedEngine == VoiceEngine::system && voice)
         return renderer_->render(parts.first, *voice, rendered);
@@ -130,7 +133,8 @@ void LiveVoice::takeRendered(const QString& id, const QString& text, const Reply
     if (!take || !outputUnchanged())
         return end("Local voice generation failed or the speaker changed. Nothing was played.");
     if (timingPlan) {
-        take = practice == PracticeInput::excerpt && timingPlan->line() == text ? timingPlan->assemble(*take) : std::nullopt;
+        take = practice == PracticeInput::excerpt && timingPlan->line() == text ? timingPlan->assemble(*take)
+                                                                                : std::nullopt;
         if (!take || !timingPlan->verify(*take))
             return end("Timing check failed. Try a shorter phrase or fewer repetitions. Nothing played.");
     }
@@ -203,15 +207,15 @@ void LiveVoice::prepareTail(const QString& rest, const QString& id)
     nextLine_ = rest;
     renderer_ = std::make_shared<AvatarVoice>();
     neural_->render(rest, renderer_, weakly([this, id](std::optional<Take> take) {
-        if (playbackID_ != id || !isOneOf(phase_, Phase::speaking, Phase::preparing))
-            return;
-        renderer_.reset();
-        if (!take)
-            return end("The reply was interrupted. No automatic replay.");
-        queuedTake_ = std::move(take);
-        if (waitingForTail_)
-            continueLocal(id);
-    }));
+                        if (playbackID_ != id || !isOneOf(phase_, Phase::speaking, Phase::preparing))
+                            return;
+                        renderer_.reset();
+                        if (!take)
+                            return end("The reply was interrupted. No automatic replay.");
+                        queuedTake_ = std::move(take);
+                        if (waitingForTail_)
+                            continueLocal(id);
+                    }));
 }
 
 void LiveVoice::continueLocal(const QString& id)
@@ -231,7 +235,8 @@ void LiveVoice::playbackEnded(const QString& id, bool success)
     if (phase_ != Phase::speaking || !success)
         return end("Playback interrupted. No automatic replay.");
     if (!outputUnchanged())
-        return remoteOutput() ? endMicPlayback(MicPlayback::Fault::receiver) : end("The Mac speaker changed. No automatic replay.");
+        return remoteOutput() ? endMicPlayback(MicPlayback::Fault::receiver)
+                              : end("The Mac speaker changed. No automatic replay.");
 
     notify(onAvatarDrain ? onAvatarDrain : onAvatarStop);
     localPlayer_.reset();
@@ -257,7 +262,8 @@ void LiveVoice::reportPlayed(const QString& id)
 
 void LiveVoice::warmEngine()
 {
-    if (selectedEngine == VoiceEngine::system || neural_ || !isOneOf(practice, PracticeInput::paired, PracticeInput::excerpt))
+    if (selectedEngine == VoiceEngine::system || neural_ ||
+        !isOneOf(practice, PracticeInput::paired, PracticeInput::excerpt))
         return;
     neural_ = std::make_unique<NeuralVoice>(selectedEngine, voiceHost());
     neural_->warm();

@@ -124,7 +124,8 @@ bool LiveVoice::profileBoundaryCurrent(const std::optional<CaptureRoute>& route,
     if (!directZoom())
         return !consentedAddressing_;
     const bool idleTimeLeft = !quietSince_ || mayResume(soloIdle, {*quietSince_, now, soloDeadline_});
-    return soloStarted_ && onConsentedRoute() && now < soloDeadline_ && (!openRequested || openStarted_) && idleTimeLeft;
+    return soloStarted_ && onConsentedRoute() && now < soloDeadline_ && (!openRequested || openStarted_) &&
+           idleTimeLeft;
 }
 
 } // namespace sollerin

@@ -74,9 +74,11 @@ void LiveVoice::review(const QString& id, const QString& text)
     if (phase_ != Phase::reviewing)
         return;
 
-    QString policy = "This session requires private review. You can hide drafts only in a personal chat without shared devices.";
+    QString policy =
+        "This session requires private review. You can hide drafts only in a personal chat without shared devices.";
     if (mayHideDrafts())
-        policy = "Hide future drafts in personal chats on this Mac. Unclear speech stays private. Turn drafts back on in Voice & quality.";
+        policy =
+            "Hide future drafts in personal chats on this Mac. Unclear speech stays private. Turn drafts back on in Voice & quality.";
     else if (requiresDraftReview())
         policy = "Review every question is on. To change it, open Voice & quality before your next personal chat.";
 
@@ -199,7 +201,8 @@ void LiveVoice::showWaitingForReply(const QString& question)
         display(waiting, "Addressed question received. Check permission and unmute " + displayName() + " in Zoom.",
                 "Check that Zoom says Mute for this turn.", "Zoom mic open · Allow turn");
     } else if (rehearsal()) {
-        display("Preparing reply", "“" + question + "”", "The local audio check runs while " + displayName() + " is muted.");
+        display("Preparing reply", "“" + question + "”",
+                "The local audio check runs while " + displayName() + " is muted.");
     } else {
         display(waiting, question.isEmpty() ? "Preparing a response…" : "You asked “" + question + "”",
                 continuousInput() ? "Mac mic on · Keep talking if you need to."

@@ -104,7 +104,8 @@ bool SessionScenarios::badges()
         {Phase::speaking, {.connected = true}, notListening},
         {Phase::speaking, {.connected = true, .playing = true}, replyAudio},
     };
-    return std::ranges::all_of(cases, [](const Case& row) { return LiveVoice::badge(row.phase, row.inputs) == row.badge; });
+    return std::ranges::all_of(cases,
+                               [](const Case& row) { return LiveVoice::badge(row.phase, row.inputs) == row.badge; });
 }
 
 bool SessionScenarios::ongoingChat()
@@ -168,7 +169,8 @@ bool SessionScenarios::signedInvitation()
     const QString challenge = session->invitation_->challenge;
     return !session->takeInvitation(challenge, instance, "claude") &&
            !session->takeInvitation(challenge, "ff23456789abcdef", "codex") &&
-           !session->takeInvitation("wrong", instance, "codex") && session->takeInvitation(challenge, instance, "codex") &&
+           !session->takeInvitation("wrong", instance, "codex") &&
+           session->takeInvitation(challenge, instance, "codex") &&
            !session->takeInvitation(challenge, instance, "codex");
 }
 
@@ -234,8 +236,9 @@ bool SessionScenarios::handoffEndings()
         session.profileSent_ = second_;
         waiting(false)(session);
     };
-    return handoffEndsAs("handoffExpired", &LiveVoice::cancelReaderStart) && handoffEndsAs("readerLost", waiting(false)) &&
-           handoffEndsAs("readerLost", leavesDuringProfileChange) && handoffEndsAs("sessionChanged", waiting(true));
+    return handoffEndsAs("handoffExpired", &LiveVoice::cancelReaderStart) &&
+           handoffEndsAs("readerLost", waiting(false)) && handoffEndsAs("readerLost", leavesDuringProfileChange) &&
+           handoffEndsAs("sessionChanged", waiting(true));
 }
 
 bool SessionScenarios::handoffEndsAs(const QString& reason, const std::function<void(LiveVoice&)>& cause)
@@ -256,8 +259,8 @@ bool SessionScenarios::handoffEndsAs(const QString& reason, const std::function<
     session->receive({{"event", "assistant_wait"}, {"active", true}});
     session->receive(echoOf(second_));
     session->cancelReaderStart();
-    return session->phase_ == Phase::finished && session->listeningFailure_ == reason && failures == QStringList{reason} &&
-           checks == 0 && !session->readerPending() && !session->pinnedCaptureRoute_;
+    return session->phase_ == Phase::finished && session->listeningFailure_ == reason &&
+           failures == QStringList{reason} && checks == 0 && !session->readerPending() && !session->pinnedCaptureRoute_;
 }
 
 bool SessionScenarios::profileWaitsAndIsConfirmed()
@@ -362,7 +365,8 @@ bool LiveVoice::checkMeetingSignals()
         {"resumeConversation", {.phase = Phase::listening, .contextual = true}, unavailable},
         {"unknown", {Phase::listening}, invalid},
     };
-    return std::ranges::all_of(cases, [](const Case& row) { return effectOf(row.signal, row.situation) == row.effect; });
+    return std::ranges::all_of(cases,
+                               [](const Case& row) { return effectOf(row.signal, row.situation) == row.effect; });
 }
 
 } // namespace sollerin

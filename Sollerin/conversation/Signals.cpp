@@ -23,7 +23,8 @@ bool LiveVoice::signalSessionActive() const
 
 SignalEffect LiveVoice::signalEffect(const QString& signal) const
 {
-    const bool consentedContextual = consentedAddressing_ && consentedAddressing_->mode == SoloAddressing::Mode::contextual;
+    const bool consentedContextual =
+        consentedAddressing_ && consentedAddressing_->mode == SoloAddressing::Mode::contextual;
     return effectOf(signal, {.phase = phase_, .contextual = consentedContextual, .nameGate = waitingForName_});
 }
 
@@ -43,7 +44,10 @@ Json LiveVoice::meetingSignalStatus() const
         }
     }
 
-    Json status = {{"sessionActive", sessionActive}, {"activeSignals", active}, {"canApply", applicable}, {"signalEpoch", request_}};
+    Json status = {{"sessionActive", sessionActive},
+                   {"activeSignals", active},
+                   {"canApply", applicable},
+                   {"signalEpoch", request_}};
     if (endedBySignal_)
         status["endedBySignal"] = *endedBySignal_;
     return status;
@@ -58,7 +62,8 @@ Reply LiveVoice::applyMeetingSignal(const QString& signal)
     if (!signalSessionActive()) {
         // A wish for privacy is honoured even when there is no telling what is still running.
         if (soloStarted_ && isOneOf(signal, "privacyPause", "holdThought"))
-            return terminateForSignal(signal, "The original session could not be verified. Capture and playback stopped.");
+            return terminateForSignal(signal,
+                                      "The original session could not be verified. Capture and playback stopped.");
         return refuse(Refusal::consentRequired);
     }
     if (effect == SignalEffect::unavailable)

@@ -70,11 +70,11 @@ void LiveVoice::playHeldAudio()
         return end("Unable to play the answer.");
 
     routeWatch_.repeat(outputWatchInterval, weakly([this, samples = std::move(take.samples)] {
-        if (!outputUnchanged())
-            end("The speaker changed. Playback stopped.");
-        else if (localPlayer_)
-            notify(onSpeechLevel, speechLevel(samples, localPlayer_->currentTime()));
-    }));
+                           if (!outputUnchanged())
+                               end("The speaker changed. Playback stopped.");
+                           else if (localPlayer_)
+                               notify(onSpeechLevel, speechLevel(samples, localPlayer_->currentTime()));
+                       }));
     setPhase(Phase::speaking);
     display(displayName() + " is speaking", "Playing one answer on this Mac.",
             "Your microphone is off. Mute & stop ends the test.");

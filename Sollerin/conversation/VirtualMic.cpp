@@ -17,13 +17,16 @@ constexpr int sendOnceButton = 0;
 ui::Alert* makeReviewSheet(const QString& speaker, const QString& text, const std::optional<TimedSpeech>& plan)
 {
     if (plan) {
-        return new ui::Alert("Send this timed sequence once?",
-                             speaker + QString(" · %1 repetitions · %2 ms between phrases.\n").arg(plan->repeats()).arg(plan->pauseMs()) +
-                                 "Confirm permission and Zoom’s open virtual mic. Mute Zoom afterward.");
+        return new ui::Alert(
+            "Send this timed sequence once?",
+            speaker +
+                QString(" · %1 repetitions · %2 ms between phrases.\n").arg(plan->repeats()).arg(plan->pauseMs()) +
+                "Confirm permission and Zoom’s open virtual mic. Mute Zoom afterward.");
     }
-    return new ui::Alert("Send once to Sollerin™ Mic?",
-                         speaker + QString(" · %1 / 280\n").arg(text.size()) +
-                             "Only send if you have permission to speak. Other apps using this mic can hear the reply.");
+    return new ui::Alert(
+        "Send once to Sollerin™ Mic?",
+        speaker + QString(" · %1 / 280\n").arg(text.size()) +
+            "Only send if you have permission to speak. Other apps using this mic can hear the reply.");
 }
 
 } // namespace

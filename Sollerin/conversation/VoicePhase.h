@@ -6,8 +6,23 @@
 namespace sollerin {
 
 enum class VoicePhase {
-    opening, pairing, ready, permission, warmingUp, listening, decoding, attributing, reviewing, thinking, preparing,
-    hand, speaking, settling, privacyPaused, thoughtHeld, finished,
+    opening,
+    pairing,
+    ready,
+    permission,
+    warmingUp,
+    listening,
+    decoding,
+    attributing,
+    reviewing,
+    thinking,
+    preparing,
+    hand,
+    speaking,
+    settling,
+    privacyPaused,
+    thoughtHeld,
+    finished,
 };
 
 inline constexpr auto voicePhaseWords = words<VoicePhase>({
@@ -38,7 +53,8 @@ constexpr bool isHeld(VoicePhase phase)
 
 enum class ChatClient { codex, claude };
 
-inline constexpr auto chatClientWords = words<ChatClient>({{ChatClient::codex, "codex"}, {ChatClient::claude, "claude"}});
+inline constexpr auto chatClientWords =
+    words<ChatClient>({{ChatClient::codex, "codex"}, {ChatClient::claude, "claude"}});
 
 inline QString title(ChatClient client)
 {

@@ -237,8 +237,8 @@ bool InterruptionMonitor::hearSpeech(const QByteArray& pcm, double now)
         return false;
 
     // Whoever speaks into one of the host's pauses wants the floor.
-    const bool bid = !stream.filter || (stream.filter->afterPause && inSpeechPause(stream.output->referencePCM48(),
-                                                                                   stream.output->currentTime()));
+    const bool bid = !stream.filter || (stream.filter->afterPause &&
+                                        inSpeechPause(stream.output->referencePCM48(), stream.output->currentTime()));
     if (bid) {
         interrupt(now);
         return true;
