@@ -3,16 +3,9 @@
 #include "Sollerin/audio/BlackHoleBuffer.h"
 #include "Sollerin/audio/BlackHoleIO.h"
 #include "Sollerin/audio/DeviceSelection.h"
-#include "platform/core/FileDescriptor.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/system/Permissions.h"
-
-#include <QFile>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sollerin {
 
@@ -65,17 +58,10 @@ bool BlackHoleAudioBus::available()
 
 std::function<void()> BlackHoleAudioBus::claim()
 {
-    constexpr mode_t privateMode = 0700;
-    const QByteArray path = QFile::encodeName(folders::privateRuntime());
-    if (getuid() != geteuid() || (mkdir(path, privateMode) != 0 && errno != EEXIST))
+    auto lock = lockPrivateFolder(folders::privateRuntime());
+    if (!lock)
         return {};
-
-    auto folder = std::make_shared<FileDescriptor>(::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status {};
-    if (!*folder || fstat(folder->get(), &status) != 0 || status.st_uid != getuid() ||
-        (status.st_mode & ALLPERMS) != privateMode || flock(folder->get(), LOCK_EX | LOCK_NB) != 0)
-        return {};
-    return [folder] { folder->close(); };
+    return [folder = std::make_shared<FileDescriptor>(std::move(*lock))] { folder->close(); };
 }
 
 std::optional<BlackHoleAudioBus::ZoomRoute> BlackHoleAudioBus::confirmedZoomRoute() const

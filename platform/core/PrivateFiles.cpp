@@ -111,6 +111,27 @@ bool isExecutableFile(const QString& path)
     return isRegularWithAccess(path, X_OK);
 }
 
+std::expected<FileDescriptor, FileError> lockPrivateFolder(const QString& path)
+{
+    if (getuid() != geteuid())
+        return std::unexpected(FileError::unsafe);
+    if (const auto made = makePrivateFolder(path); !made)
+        return std::unexpected(made.error());
+
+    const QByteArray name = QFile::encodeName(path);
+    FileDescriptor folder(open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder || flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
+        return std::unexpected(errno == EWOULDBLOCK ? FileError::locked : FileError::failed);
+
+    // A lock on a folder that has been replaced meanwhile would keep nobody out.
+    struct stat locked {};
+    struct stat named {};
+    if (fstat(folder.get(), &locked) != 0 || lstat(name, &named) != 0 || locked.st_dev != named.st_dev ||
+        locked.st_ino != named.st_ino || !isPrivateFolder(path))
+        return std::unexpected(FileError::unsafe);
+    return folder;
+}
+
 std::expected<FileDescriptor, FileError> lockPrivateFile(const QString& path, Seconds wait)
 {
     auto file = openPrivate(path, O_RDWR | O_CREAT);

@@ -33,6 +33,9 @@ std::expected<QByteArray, FileError> readFile(const QString& path, qsizetype max
 bool isReadableFile(const QString& path);
 bool isExecutableFile(const QString& path);
 
+// An exclusive advisory lock on a private folder itself, made if missing, taken without waiting.
+std::expected<FileDescriptor, FileError> lockPrivateFolder(const QString& path);
+
 // An exclusive advisory lock on a private file, made if missing. It is held until the descriptor closes.
 std::expected<FileDescriptor, FileError> lockPrivateFile(const QString& path, Seconds wait = 0s);
 

@@ -61,6 +61,7 @@ void AudioDriver::release()
     lease_.reset();
     micUntil_ = 0;
     speakerUntil_ = 0;
+    speakerHeard_ = false;
     openNextEpoch();
     speaker_.discard(speaker_.size());
 }
@@ -156,7 +157,9 @@ void AudioDriver::hearSpeaker(const AudioCycle& cycle, double now)
         std::exchange(nextSpeakerSample_, cycle.sampleTime + std::int64_t(cycle.frames())) == cycle.sampleTime;
     if (now >= speakerUntil_)
         return;
-    if (!continuous || !speaker_.write(cycle.samples))
+    // Whatever came before a lease's first cycle is no part of its capture.
+    const bool resumed = speakerHeard_.exchange(true) && !continuous;
+    if (resumed || !speaker_.write(cycle.samples))
         ++interruptions_;
 }
 

@@ -45,6 +45,7 @@ private:
 
     SampleRing speaker_{2 * driver::queueFrames};
     std::uint64_t capture_ = 0;
+    std::atomic<bool> speakerHeard_ = false;
     std::atomic<std::uint32_t> interruptions_ = 0;
     std::uint32_t interruptionsRead_ = 0;
     std::int64_t nextSpeakerSample_ = 0;
