@@ -130,7 +130,7 @@ TEST_F(ZoomSelfMicTest, PressesOnceForOneFreshTicket)
     EXPECT_EQ(errorOf(ask("commit", expired)), "stale");
 
     const Json fresh = reviewMute();
-    EXPECT_EQ(ask("commit", fresh), reading(true).report());
+    EXPECT_EQ(ask("commit", fresh), succeed({{"state", "muted"}, {"reason", "ready"}, {"pressed", true}}));
     EXPECT_EQ(errorOf(ask("commit", fresh)), "stale");
     EXPECT_TRUE(muted);
     EXPECT_EQ(presses, 1);
