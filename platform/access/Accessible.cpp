@@ -99,10 +99,7 @@ public:
 
     Accessed<AccessRole> role() const override
     {
-        const auto role = g_variant_get_uint32(TRY(ask(accessibleInterface, "GetRole", "(u)")).get());
-        if (role == ATSPI_ROLE_FILLER && TRY(holdsQtViewport()))
-            return AccessRole::scrollArea;
-        return roleFor(role);
+        return roleFor(g_variant_get_uint32(TRY(ask(accessibleInterface, "GetRole", "(u)")).get()));
     }
 
     Accessed<AccessState> state() const override
@@ -115,7 +112,7 @@ public:
 
     Accessed<QString> identifier() const override
     {
-        // Qt gives the dotted path of object names that leads to the element.
+        // Newer versions of Qt give the dotted path of object names that leads to the element.
         return TRY(textProperty("AccessibleId")).section('.', -1);
     }
 
@@ -243,13 +240,6 @@ private:
                 return true;
         }
         return false;
-    }
-
-    // Qt reports its scroll areas as plain fillers; only the name of their first child gives them away.
-    Accessed<bool> holdsQtViewport() const
-    {
-        const auto children = TRY(allChildren());
-        return !children.empty() && TRY(children.front().identifier()) == "qt_scrollarea_viewport";
     }
 
     Accessed<std::optional<int>> actionNamed(const QStringList& names) const
