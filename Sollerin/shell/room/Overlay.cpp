@@ -1,0 +1,96 @@
+#include "Sollerin/shell/room/PracticeRoom.h"
+
+#include "Sollerin/avatar/AvatarStage.h"
+#include "Sollerin/avatar/PortraitStage.h"
+#include "Sollerin/common/EditionInfo.h"
+#include "Sollerin/conversation/LiveVoice.h"
+#include "Sollerin/listening/MeetingSignals.h"
+#include "Sollerin/shell/CameraOverlayView.h"
+#include "Sollerin/shell/PracticeStage.h"
+#include "Sollerin/video/AvatarFeed.h"
+
+namespace sollerin {
+namespace {
+
+using Badge = std::optional<AvatarSignalBadge>;
+
+bool shows(const MeetingSignals& signals, Badge badge)
+{
+    return badge && signals.showsActivity(badgeInfo(*badge).rawValue);
+}
+
+// The assistant's cue replaces only the activities in which nothing more telling is going on.
+AvatarSignalBadge conversationBadge(const MeetingSignals& signals, AvatarSignalBadge activity)
+{
+    using enum AvatarSignalBadge;
+    const auto cue = parseSignalBadge(signals.overlayCue());
+    return isOneOf(activity, listening, deciding, waitingForName, preparing, thinking) && shows(signals, cue) ? *cue : activity;
+}
+
+std::optional<QString> captionFor(const MeetingSignals& signals, Badge badge)
+{
+    if (!badge)
+        return std::nullopt;
+    const auto& info = badgeInfo(*badge);
+    const auto captions = signals.effectiveCaptions();
+    if (const auto own = captions.find(info.rawValue); own != captions.end())
+        return own->second;
+    return signals.effectiveLanguage() == "fr" ? std::optional(info.french) : std::nullopt;
+}
+
+std::optional<QString> unlessEmpty(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+} // namespace
+
+void PracticeRoom::refreshCameraOverlay()
+{
+    updateFacePose();
+    auto& signals = *meetingSignals_;
+    signals.setVoiceLanguage(live_ ? live_->indicatorLanguage() : std::nullopt);
+
+    Badge badge;
+    if (personalChat() && signals.overlayEnabled())
+        badge = live_ ? conversationBadge(signals, live_->cameraActivity()) : AvatarSignalBadge::disconnected;
+    if (isOneOf(badge, AvatarSignalBadge::recordingOn, AvatarSignalBadge::recordingOff) || !shows(signals, badge))
+        badge.reset();
+    holdEyes(badge == AvatarSignalBadge::disconnected && signals.closeEyesWhenDisconnected());
+
+    std::optional<QString> agent;
+    if (signals.overlayShowAgent() && live_)
+        agent = live_->pairedAssistantTitle();
+    const auto model = agent && signals.overlayShowModel() ? unlessEmpty(signals.overlayModelLabel()) : std::nullopt;
+
+    feed_->setBadgeMaxWidth(signals.overlayMaxWidth());
+    feed_->setBadgeVersion(signals.visibleVersion());
+    feed_->setShowModel(signals.overlayShowModel());
+    feed_->setBadgeLanguage(signals.effectiveLanguage());
+    feed_->setSignalBadge(badge);
+    feed_->setBadgeCorner(badgeCornerWords.parse(signals.overlayCorner()).value_or(AvatarBadgeCorner::middleLeft));
+    feed_->setBadgeCaption(captionFor(signals, badge));
+    feed_->setCountryCode(unlessEmpty(signals.effectiveCountryCode()));
+    feed_->setAgentLabel(agent);
+    feed_->setModelLabel(model);
+    for (auto* stage : stages())
+        stage->cameraOverlay()->update(displayName(), *feed_);
+}
+
+void PracticeRoom::holdEyes(bool closed)
+{
+    if (std::exchange(heldClosed_, closed) == closed)
+        return;
+    for (auto* stage : stages()) {
+        if (stage->drawing())
+            stage->drawing()->setEyesClosed(closed);
+        if (stage->rig())
+            stage->rig()->setEyesClosed(closed);
+    }
+    if (!stage_->isLive()) {
+        ++serial_;
+        renderStill();
+    }
+}
+
+} // namespace sollerin

@@ -1,0 +1,245 @@
+#include "Sollerin/shell/room/PracticeRoom.h"
+
+#include "Sollerin/avatar/AvatarStage.h"
+#include "Sollerin/avatar/FaceController.h"
+#include "Sollerin/avatar/GPUControls.h"
+#include "Sollerin/avatar/LocalPreview.h"
+#include "Sollerin/avatar/PortraitStage.h"
+#include "Sollerin/avatar/ProfileRigPreparation.h"
+#include "Sollerin/common/LaunchSettings.h"
+#include "Sollerin/consent/MacTrust.h"
+#include "Sollerin/control/LocalControlServer.h"
+#include "Sollerin/control/ZoomSelfMicBinding.h"
+#include "Sollerin/conversation/LiveVoice.h"
+#include "Sollerin/conversation/PersonalChatSettings.h"
+#include "Sollerin/devices/DeviceController.h"
+#include "Sollerin/listening/BackchannelSettings.h"
+#include "Sollerin/listening/MeetingSignals.h"
+#include "Sollerin/listening/MeetingSignalsPanel.h"
+#include "Sollerin/listening/PracticeSlide.h"
+#include "Sollerin/listening/TimingHistory.h"
+#include "Sollerin/shell/AppIcon.h"
+#include "Sollerin/shell/PracticeStage.h"
+#include "Sollerin/shell/StatusItem.h"
+#include "Sollerin/video/AvatarFeed.h"
+#include "Sollerin/voices/HostProfiles.h"
+#include "Sollerin/voices/HostProfilesPanel.h"
+#include "Sollerin/zoom/MeetingRoutes.h"
+#include "platform/ui/Kit.h"
+
+namespace sollerin {
+namespace {
+
+constexpr auto housekeepingInterval = 500ms;
+
+bool stored(const QString& key)
+{
+    return Defaults::standard().boolean(key).value_or(false);
+}
+
+InterruptionGate::Mode storedInterruptionMode()
+{
+    const auto word = Defaults::standard().text("solo.interruption").value_or("natural");
+    return interruptionModeWords.parse(word).value_or(InterruptionGate::Mode::off);
+}
+
+std::unique_ptr<BackchannelSettings> storedIdlePolicy()
+{
+    auto policy = std::make_unique<BackchannelSettings>();
+    if (const auto saved = Defaults::standard().dictionary("solo.backchannels"))
+        policy->apply(*saved);
+    if (const auto enabled = Defaults::standard().boolean("solo.acknowledgments"))
+        policy->apply({{"enabled", *enabled}});
+    return policy;
+}
+
+template <class Component, class... Arguments>
+Component& madeOnce(std::unique_ptr<Component>& slot, Arguments&... arguments)
+{
+    if (!slot)
+        slot = std::make_unique<Component>(arguments...);
+    return *slot;
+}
+
+} // namespace
+
+PracticeRoom::PracticeRoom()
+    : settings_(launchSettings())
+    , window_(std::make_unique<ui::Window>("Sollerin™ · On this Mac", QSizeF(1036, 728), ui::WindowStyle{.miniaturizable = true}))
+    , hasSDK_(QFileInfo(settings_.sdkHelper).isExecutable())
+    , animated_(AvatarStage::available() && stored("studioPrefers3D.v2"))
+    , allowCues_(!stored("avatar.neutralOnly"))
+    , naturalIdle_(!stored("avatar.noIdle"))
+    , word_(PracticeSlide::choose(std::nullopt))
+    , interruptionPreference_(storedInterruptionMode())
+    , acknowledgmentPreference_(Defaults::standard().boolean("solo.acknowledgments").value_or(true))
+    , idlePolicy_(storedIdlePolicy())
+    , devices_(std::make_unique<DeviceController>(Defaults::standard()))
+    , feed_(std::make_unique<AvatarFeed>())
+    , meetingRoutes_(std::make_unique<MeetingRoutes>(Defaults::standard()))
+    , meetingSignals_(std::make_unique<MeetingSignals>(Defaults::standard()))
+    , hostProfiles_(std::make_unique<HostProfiles>(settings_.checkingRoom ? nullptr : &Defaults::standard()))
+    , personalSettings_(std::make_unique<PersonalChatSettings>(Defaults::standard()))
+    , faces_(std::make_unique<FaceController>())
+    , timingHistory_(std::make_unique<TimingHistory>())
+    , rigPreparation_(std::make_unique<ProfileRigPreparation>())
+    , localServer_(std::make_unique<LocalControlServer>())
+    , zoomMicApproval_(std::make_unique<ZoomSelfMicBinding>(uptime))
+{
+}
+
+PracticeRoom::~PracticeRoom()
+{
+    if (stage_)
+        shutdown();
+    lifetime_.revoke();
+}
+
+std::function<void()> PracticeRoom::act(void (PracticeRoom::*operation)())
+{
+    return lifetime_.guard([this, operation] { (this->*operation)(); });
+}
+
+GPUControls& PracticeRoom::gpuControls()
+{
+    return madeOnce(gpuControls_);
+}
+
+HostProfilesPanel& PracticeRoom::profilesPanel()
+{
+    return madeOnce(profilesPanel_, *hostProfiles_);
+}
+
+MeetingSignalsPanel& PracticeRoom::signalsPanel()
+{
+    return madeOnce(signalsPanel_, *meetingSignals_);
+}
+
+MacTrust& PracticeRoom::trustedMac()
+{
+    return madeOnce(trustedMac_);
+}
+
+void PracticeRoom::launch()
+{
+    buildWindow();
+    if (!settings_.checkingRoom)
+        buildMainMenu();
+    wireDevices();
+    wireProfiles();
+    wireSignals();
+    if (settings_.practiceOnly && !settings_.personalPresentation)
+        mountDrawer();
+    idle();
+    if (!settings_.checkingRoom)
+        start();
+}
+
+void PracticeRoom::start()
+{
+    window_->willClose = [this] {
+        shutdown();
+        QCoreApplication::exit();
+    };
+    HandoverAttention::badgeChanged = lifetime_.guard([this] {
+        QApplication::setWindowIcon(appIcon({.badge = HandoverAttention::badgeShown()}));
+        updateMenu();
+    });
+    window_->fitToScreen();
+    window_->center();
+    window_->content()->setFocus();
+
+    if (settings_.practiceOnly) {
+        buildStatusItem();
+        updateMenu();
+        refreshTrust();
+        renderHandoff();
+        if (!stored("localControls.disabled"))
+            startLocalControl();
+    }
+
+    if (settings_.backgroundLaunch)
+        toBackground();
+    else
+        window_->present();
+    if (settings_.personalPresentation) {
+        window_->setWindowTitle("Sollerin™ · Private controls");
+        viewerAction();
+        window_->present();
+    }
+
+    if (!personalChat())
+        requestSlide();
+    if (AvatarStage::available())
+        powerTimer_.repeat(housekeepingInterval, [this] { housekeep(); });
+    render(serial_);
+}
+
+void PracticeRoom::toForeground()
+{
+    if (shuttingDown_)
+        return;
+    background_ = false;
+    window_->present();
+    updateMenu();
+}
+
+void PracticeRoom::toBackground()
+{
+    if (shuttingDown_ || !menuItem_ || hasSheet())
+        return;
+    background_ = true;
+    window_->hide();
+    updateMenu();
+}
+
+void PracticeRoom::housekeep()
+{
+    const auto ownerClient = macOwner_ ? macOwner_->handoffClient() : std::nullopt;
+    if (ownerClient && !macOwner_->stillRunning(*ownerClient))
+        dropMacOwner();
+    if (localStageOwner_ && live_ && !live_->stageTimeRemaining() && !screenWithdrawn_)
+        stopStage();
+    if (live_ || devices_->isOn())
+        refreshCameraOverlay();
+    refreshGraph();
+    refreshIdleTitles();
+
+    const auto hint = AvatarStage::power();
+    for (auto* stage : stages()) {
+        if (stage->rig())
+            stage->rig()->post({{"type", "power"}, {"rate", hint.fps}, {"reduce", hint.reduce}});
+        if (stage->drawing())
+            stage->drawing()->power(hint);
+    }
+}
+
+void PracticeRoom::shutdown()
+{
+    if (shuttingDown_)
+        return;
+    resetMacRequest();
+    shuttingDown_ = true;
+    attention_.clear();
+    faceTimer_.stop();
+    ++serial_;
+    ++version_;
+
+    signalsPanel().close();
+    profilesPanel().close();
+    rigPreparation_->cancel();
+    localServer_->stop();
+    menuItem_.reset();
+
+    devices_->stop("App closed.");
+    if (const auto session = live_)
+        session->end("Room closed.");
+    stopMotion();
+    powerTimer_.stop();
+    for (auto* stage : stages())
+        stage->disposeRenderers();
+    if (viewer_)
+        viewer_->close();
+}
+
+} // namespace sollerin

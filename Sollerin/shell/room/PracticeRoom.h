@@ -1,0 +1,471 @@
+#pragma once
+
+#include "Sollerin/avatar/FacePose.h"
+#include "Sollerin/common/Reply.h"
+#include "Sollerin/control/DeviceStartPeer.h"
+#include "Sollerin/conversation/VoicePhase.h"
+#include "Sollerin/devices/HandoverAttention.h"
+#include "Sollerin/listening/InterruptionGate.h"
+#include "Sollerin/shell/ControlPanel.h"
+#include "Sollerin/voices/HostProfile.h"
+#include "platform/core/Lifetime.h"
+#include "platform/core/SerialQueue.h"
+#include "platform/core/Timer.h"
+#include "platform/ui/Forward.h"
+
+#include <QUuid>
+#include <set>
+
+class QAction;
+
+namespace sollerin {
+
+class AvatarFeed;
+class AvatarPlaybackClock;
+class DeviceAudio;
+class DeviceController;
+class FaceController;
+class GPUControls;
+class GPUTrend;
+class HostProfiles;
+class HostProfilesPanel;
+class LiveVoice;
+class LocalControlServer;
+class LocalPreview;
+class MacTrust;
+class MeetingRoutes;
+class MeetingSignals;
+class MeetingSignalsPanel;
+class PersonalChatSettings;
+class PortraitRenderer;
+class PracticeStage;
+class ProfileRigPreparation;
+class QualityForm;
+class RenderStats;
+class StatusItem;
+class TimingHistory;
+class ZoomSelfMicBinding;
+struct BackchannelSettings;
+struct FaceContext;
+struct LaunchSettings;
+
+// The main window, and the owner of every long-lived component. Each action changes state and then refreshes the
+// window from it. The sections below are named for the files that define them. Main thread.
+class PracticeRoom {
+public:
+    PracticeRoom();
+    ~PracticeRoom();
+
+    // Builds the window and starts the room. A room check ends the process from inside.
+    void launch();
+    void toForeground();
+    void shutdown();
+    ui::Window* window() const { return window_.get(); }
+
+private:
+    using Peer = DeviceStartPeer;
+    using Stages = QList<PracticeStage*>;
+
+    // Wraps an operation as the action of a control or menu item.
+    std::function<void()> act(void (PracticeRoom::*operation)());
+
+    const LaunchSettings& settings_;
+    // First in, last out: components hold its controls.
+    std::unique_ptr<ui::Window> window_;
+
+    // PracticeRoom.cpp: life cycle, and the components that are made on first use.
+    void start();
+    void toBackground();
+    void housekeep();
+    void refreshIdleTitles();
+    GPUControls& gpuControls();
+    HostProfilesPanel& profilesPanel();
+    MeetingSignalsPanel& signalsPanel();
+    MacTrust& trustedMac();
+
+    bool shuttingDown_ = false;
+    bool background_ = false;
+    Timer powerTimer_;
+
+    // Layout.cpp
+    void buildWindow();
+    void buildTopBar();
+    void buildStageRow();
+    void buildStatusPanel();
+    void buildSidePanel();
+    void buildRequestCard();
+    void buildDelegationPanel();
+    void refreshBrandHeader();
+    bool startsInPersonalChat() const;
+
+    ui::ImageView* brandIcon_ = nullptr;
+    ui::Label* brandTitle_ = nullptr;
+    ui::Segmented* mode_ = nullptr;
+    ui::PopUp* profile_ = nullptr;
+    ui::Button* quality_ = nullptr;
+    ui::Button* gpuButton_ = nullptr;
+    ui::Button* devicesButton_ = nullptr;
+    ui::Button* screenButton_ = nullptr;
+
+    PracticeStage* stage_ = nullptr;
+    ui::Button* slideButton_ = nullptr;
+    ui::Button* refresh_ = nullptr;
+    ui::Segmented* dimension_ = nullptr;
+    ui::Button* customize_ = nullptr;
+    ui::Button* cameraButton_ = nullptr;
+    ui::Button* demo_ = nullptr;
+    ui::Button* pop_ = nullptr;
+
+    GPUTrend* gpuTrend_ = nullptr;
+    RenderStats* renderStats_ = nullptr;
+    ui::Label* loading_ = nullptr;
+    ui::Button* routeButton_ = nullptr;
+    ui::Button* budgetButton_ = nullptr;
+    ui::Label* help_ = nullptr;
+    ui::Label* handoverHint_ = nullptr;
+
+    ui::View* sidePanel_ = nullptr;
+    ui::Label* progress_ = nullptr;
+    ui::Label* outcome_ = nullptr;
+    ui::Label* note_ = nullptr;
+    ui::Label* detail_ = nullptr;
+    ui::Button* sample_ = nullptr;
+    ui::Button* local_ = nullptr;
+    ui::PopUp* provider_ = nullptr;
+    ui::Button* paired_ = nullptr;
+    ui::Button* pasted_ = nullptr;
+    ui::Button* timing_ = nullptr;
+    ui::Button* primary_ = nullptr;
+    ui::Button* stop_ = nullptr;
+    ui::Label* sound_ = nullptr;
+    ui::Button* signalsButton_ = nullptr;
+    ui::Button* profilesButton_ = nullptr;
+
+    ui::View* requestCard_ = nullptr;
+    ui::Button* dismissRequest_ = nullptr;
+    ui::Label* requestTitle_ = nullptr;
+    ui::Label* requestSummary_ = nullptr;
+    ui::CheckBox* rememberMac_ = nullptr;
+    ui::Button* consentButton_ = nullptr;
+    ui::Button* withdrawRemembered_ = nullptr;
+    ui::Button* startPersonal_ = nullptr;
+
+    ui::View* delegationPanel_ = nullptr;
+    ui::Label* delegationTitle_ = nullptr;
+    ui::Label* delegationDetail_ = nullptr;
+    ui::Button* copyHandoffButton_ = nullptr;
+    ui::Button* peekButton_ = nullptr;
+    ui::Button* stopStageButton_ = nullptr;
+    ui::Button* withdrawButton_ = nullptr;
+
+    // State.cpp: what follows from the stored state.
+    bool personalChat() const;
+    bool hasSheet() const;
+    LocalHost displayedHost() const;
+    ChatClient selectedClient() const;
+    QString selectedClientWord() const { return chatClientWords.word(selectedClient()); }
+    std::optional<HostProfile> currentProfile() const;
+    QString displayName() const;
+    QString memoryProfile() const;
+    VoiceEngine engine() const;
+    bool engineReady() const;
+    bool voiceUsable() const;
+    std::optional<SystemVoice> effectiveVoice() const;
+    std::optional<SystemVoice> selectedVoice(LocalHost host) const;
+    std::optional<VoicePhase> livePhase() const;
+    bool shows3D() const { return animated_ && !failedRig_; }
+    bool wantsRig() const;
+    bool wantsDrawing() const;
+    bool previewReady() const;
+    std::optional<double> previewFPS() const;
+    Stages stages() const;
+
+    std::optional<VoiceEngine> previewEngine_;
+    std::map<QString, int> voiceTiming_;
+
+    // Controls.cpp
+    void updateControls();
+    void updateTopBar();
+    void updateStageRow();
+    void updateChoices();
+    void updateHostTitles();
+    void updateStatusLine();
+    void updateForDevices();
+    void showStatus(const QString& text);
+    void showProblem(const QString& text);
+    void idle();
+    void showRestingTexts();
+    void refreshStageControls();
+    void refreshGraph();
+
+    bool statusReportsProblem_ = false;
+
+    // Menus.cpp
+    void buildMainMenu();
+    void buildStatusItem();
+    void updateMenu();
+
+    std::unique_ptr<StatusItem> menuItem_;
+    QAction* accessItem_ = nullptr;
+
+    // Wiring.cpp
+    void wireDevices();
+    void wireSignals();
+    void provideFrame(std::function<void(std::optional<QByteArray>)> completion);
+    QString addressingText() const;
+
+    // Drawer.cpp
+    void mountDrawer();
+    void togglePanel();
+    void openUpdates();
+    void showPanel(const QString& word);
+    void drawPanel(ControlPanel::Page page);
+    void panelAction(const QString& word);
+    void openFromDrawer(const QString& word);
+    void refreshMaintenance();
+    bool routeBusy();
+
+    ControlPanel* drawer_ = nullptr;
+    ui::Button* drawerButton_ = nullptr;
+    ui::Label* updateBadge_ = nullptr;
+    QString panelNote_;
+
+    // Editors.cpp
+    void openDevices();
+    void withdrawDevices();
+    void editGPU();
+    void openProfiles();
+    void openSignals();
+    void openScreen();
+    void closeScreen();
+    void stopStage();
+    void reportProblem();
+    bool canEditPersonalChat() const;
+
+    // MeetingPaths.cpp
+    void showMeetingPaths();
+    void selectMeetingPath(const QString& id);
+    void prepareMeetingPath();
+    Reply meetingPath(const QString& action, const Json& params);
+    bool launchMeetingPath(const QString& id);
+
+    const bool hasSDK_;
+
+    // Avatar.cpp: which renderer each stage carries.
+    struct TimedScore {
+        Json score;
+        std::weak_ptr<AvatarPlaybackClock> clock;
+    };
+
+    void configureRigs();
+    void configureDrawing(PracticeStage& stage);
+    void configureRig(PracticeStage& stage);
+    void drawingFailed();
+    void rigReported(PracticeStage& stage, bool ready);
+    void changeStyle();
+    bool setIdleStyle(const QString& style);
+    void chooseMode();
+    void retryRenderers();
+    void renderStill();
+    void render(std::int64_t serial);
+    void playMotion(const Json& score, const std::shared_ptr<AvatarPlaybackClock>& clock);
+    void stopMotion();
+    std::shared_ptr<AvatarPlaybackClock> playingClock() const;
+
+    bool animated_;
+    bool failedDrawing_ = false;
+    bool failedRig_ = false;
+    bool video_ = true;
+    std::int64_t serial_ = 0;
+    std::optional<TimedScore> timed_;
+    Timer syncTimer_;
+    Timer stillTimer_;
+
+    // Face.cpp
+    FaceContext faceContext();
+    void describeConversation(FaceContext& context);
+    void updateFacePose();
+    void toggleNeutralOnly();
+    void toggleNaturalIdle();
+
+    FacePose faceValues_;
+    Timer faceTimer_;
+    int faceRate_ = 0;
+    bool allowCues_;
+    bool naturalIdle_;
+
+    // Overlay.cpp
+    void refreshCameraOverlay();
+    void holdEyes(bool closed);
+
+    bool heldClosed_ = false;
+
+    // Profiles.cpp
+    void wireProfiles();
+    bool prepareProfile(const HostProfile& profile);
+    void finishWarmUp(HostProfile profile, bool ready);
+    bool requestProfileAtBoundary(const HostProfile& profile);
+    void showSelectedProfile(HostProfile profile);
+    void chooseProfile();
+    bool stageCanFilm(const HostProfile& profile) const;
+
+    std::optional<HostProfile> requestedLiveProfile_;
+    bool pairedProfileSession_ = false;
+    std::shared_ptr<PortraitRenderer> pendingRenderer_;
+
+    // QualitySheet.cpp
+    void editQuality();
+    void saveQuality(const QualityForm& form);
+
+    // Viewer.cpp: the rehearsal slide and the participant view.
+    void requestSlide();
+    void install(const QImage& slide);
+    void toggleSlide();
+    void newWord();
+    void toggleVideo();
+    void viewerAction();
+    void viewerClosed();
+
+    QString word_;
+    // The slide for the current word is prepared.
+    bool ready_ = false;
+    bool showing_ = true;
+    std::int64_t version_ = 0;
+    ui::Window* viewer_ = nullptr;
+    PracticeStage* attendee_ = nullptr;
+
+    // The conversation.
+    std::shared_ptr<LiveVoice> live_;
+    std::optional<QUuid> signalPairing_;
+    InterruptionGate::Mode interruptionPreference_;
+    bool acknowledgmentPreference_;
+    std::unique_ptr<BackchannelSettings> idlePolicy_;
+
+    // Grants.cpp: what the paired assistant may do, and for how long.
+    struct Handoff {
+        ChatClient client;
+        std::shared_ptr<DeviceAudio> route;
+        std::optional<Peer> peer;
+        double expires;
+        bool manageMic;
+    };
+
+    struct LiveGrant {
+        std::shared_ptr<LiveVoice> session;
+        std::shared_ptr<DeviceAudio> route;
+        Peer peer;
+        bool manageMic;
+    };
+
+    bool handedOver() const { return pendingHandoff_ || liveGrant_ || localStageOwner_; }
+    bool armHandoff(const std::shared_ptr<DeviceAudio>& route, const std::optional<Peer>& peer, bool manageMic);
+    void expireHandoff();
+    void revokeHandoff();
+    void setLiveGrant(std::optional<LiveGrant> grant);
+    bool scopeMatches(const Peer& peer, const LiveVoice* session, const DeviceAudio* route) const;
+    std::optional<QString> formClient() const;
+    bool standaloneRequest() const;
+    void grantLocalStage();
+    void activateLocalControls();
+    void beginPersonalAudio();
+    void withdrawConsent();
+    // The peer is of the selected client and still runs.
+    bool isSelectedChat(const Peer& peer) const;
+    // The peer is the paired controller, the owner of this Mac and the holder of the stage.
+    bool holdsLocalControl(const Peer& peer) const;
+
+    std::optional<Handoff> pendingHandoff_;
+    Timer handoffTimer_;
+    // Assigned only through `setLiveGrant`.
+    std::optional<LiveGrant> liveGrant_;
+    std::int64_t policyRevision_ = 1;
+    std::optional<QString> lastHandoffFailure_;
+    std::optional<Peer> pairedController_;
+    std::optional<Peer> localStageOwner_;
+    std::optional<Peer> setupPeer_;
+    QUuid deviceRequest_ = QUuid::createUuid();
+    bool screenWithdrawn_ = false;
+
+    // MacRequest.cpp: the assistant asks for this Mac, and may be remembered.
+    enum class Acceptance { automatic, ownerClick, ownerClickAndSave };
+
+    void refreshTrust();
+    void showMacRequest(const Peer& peer);
+    void checkMacRequest(const QUuid& id, bool valid);
+    void dismissHandover();
+    void resetMacRequest();
+    void acceptMacRequest(Peer peer, Acceptance acceptance);
+    void autoAcceptIfTrusted();
+    void dropMacOwner();
+    void forgetThisMac();
+
+    std::optional<Peer> macRequest_;
+    std::optional<Peer> macOwner_;
+    bool macRemembered_ = false;
+    std::set<QString> knownTrust_;
+    QString trustNotice_;
+    std::optional<QUuid> requestWindow_;
+    std::optional<QUuid> dismissedFor_;
+    std::optional<QUuid> autoBinding_;
+    Timer handoverWatch_;
+
+    // HandoverCard.cpp
+    enum class MicAction { start, retry, hidden };
+
+    struct RequestState {
+        bool request = false;
+        bool dismissed = false;
+        bool finished = false;
+    };
+
+    void renderHandoff();
+    void renderRequest(const RequestState& state);
+    void updateRequestCard(bool visible);
+    MicAction micAction() const;
+    void renderMicAction(MicAction action);
+    QString requestHint(const RequestState& state) const;
+    QString deviceHandoverDetail() const;
+    QString localStageDetail() const;
+    std::optional<Reply> guidance(const std::optional<Peer>& peer) const;
+    void copyHandoffPrompt();
+
+    HandoverAttention attention_;
+    bool cardShowing_ = false;
+
+    // HandoverCommands.cpp
+    struct HandoffProgress;
+    Reply handoffStatus(const Peer& peer, bool explain) const;
+    std::optional<HandoffProgress> handoffProgress(const Peer& peer) const;
+    Reply macControl(const Json& params, const Peer& peer);
+    bool isOfferedControl(const Peer& peer) const;
+    Reply macReceipt(const Peer& peer);
+    Reply macWithdraw(const Peer& peer);
+    Reply macListen(const Peer& peer);
+    Reply macRequestControl(const Peer& peer);
+
+    // The components, in the order in which they are made.
+    std::unique_ptr<DeviceController> devices_;
+    std::unique_ptr<AvatarFeed> feed_;
+    std::unique_ptr<MeetingRoutes> meetingRoutes_;
+    std::unique_ptr<MeetingSignals> meetingSignals_;
+    std::unique_ptr<HostProfiles> hostProfiles_;
+    std::unique_ptr<PersonalChatSettings> personalSettings_;
+    std::unique_ptr<FaceController> faces_;
+    std::unique_ptr<TimingHistory> timingHistory_;
+    std::unique_ptr<ProfileRigPreparation> rigPreparation_;
+    std::unique_ptr<LocalControlServer> localServer_;
+    std::unique_ptr<ZoomSelfMicBinding> zoomMicApproval_;
+
+    // Made on first use.
+    std::unique_ptr<GPUControls> gpuControls_;
+    std::unique_ptr<HostProfilesPanel> profilesPanel_;
+    std::unique_ptr<MeetingSignalsPanel> signalsPanel_;
+    std::unique_ptr<MacTrust> trustedMac_;
+
+    // Used only on the queue, which is declared after it and so stops first.
+    std::unique_ptr<LocalPreview> renderer_;
+    SerialQueue renderQueue_{"com.quorvanestudio.sollerin.room"};
+    Lifetime lifetime_;
+};
+
+} // namespace sollerin
