@@ -28,7 +28,8 @@ bool DeviceController::canSkipReview() const
 
 bool DeviceController::confirmedZoomAudio() const
 {
-    return confirmedDuplex_ && ready_ && currentSelection().usesPair() && audio_ && audio_->verify() && audio_->micReady();
+    return confirmedDuplex_ && ready_ && currentSelection().usesPair() && audio_ && audio_->verify() &&
+           audio_->micReady();
 }
 
 DeviceController::Selection DeviceController::currentSelection() const
@@ -48,8 +49,8 @@ DeviceController::Selection DeviceController::currentSelection() const
 
 std::optional<DeviceController::Selection> DeviceController::currentStage() const
 {
-    const bool shown = stagedReview_ && stagedReview_->route == panel_->provider()
-        && stagedReview_->devices == panel_->selected() && !panel_->checkedZoom->isChecked();
+    const bool shown = stagedReview_ && stagedReview_->route == panel_->provider() &&
+                       stagedReview_->devices == panel_->selected() && !panel_->checkedZoom->isChecked();
     return shown ? stagedReview_ : std::nullopt;
 }
 
@@ -120,8 +121,9 @@ Reply DeviceController::assistantReview(const ReviewOptions& options)
     if (!reviewTicket_)
         reviewTicket_ = Review{newUuidText().toLower(), uptime() + ticketLifeSeconds, terms};
 
-    auto reply = succeed(merged(candidate->summary(),
-                                {{"ticket", reviewTicket_->id}, {"duplex", candidate->duplex}, {"ready", terms.available}}));
+    auto reply =
+        succeed(merged(candidate->summary(),
+                       {{"ticket", reviewTicket_->id}, {"duplex", candidate->duplex}, {"ready", terms.available}}));
     if (terms.handoffClient)
         reply["handoffClient"] = *terms.handoffClient;
     return reply;
@@ -144,7 +146,8 @@ Reply DeviceController::assistantStart(const QString& ticket, const ReviewOption
     const auto& terms = review.terms;
     if (uptime() >= review.expires || reviewAll() != terms.reviewAll)
         return refuse(Refusal::stale);
-    const bool handoverAllowed = terms.handoffClient && terms.handoffClient == options.handoffClient && candidate->canBeHandedOver();
+    const bool handoverAllowed =
+        terms.handoffClient && terms.handoffClient == options.handoffClient && candidate->canBeHandedOver();
     if ((candidate->solo && terms.reviewAll) || ((options.activeOnly || options.handoffClient) && !handoverAllowed))
         return refuse(Refusal::consentRequired);
 
@@ -190,8 +193,9 @@ Reply DeviceController::assistantAgreements() const
 {
     const auto selection = currentStage().value_or(proposing() ? *proposed_ : currentSelection());
     const bool approved = isOn() && !localConsentOnly_;
-    return succeed(merged(selection.summary(),
-                          {{"active", isOn()}, {"mediaApproved", approved}, {"duplexTested", approved && confirmedDuplex_}}));
+    return succeed(
+        merged(selection.summary(),
+               {{"active", isOn()}, {"mediaApproved", approved}, {"duplexTested", approved && confirmedDuplex_}}));
 }
 
 Reply DeviceController::assistantCheck()

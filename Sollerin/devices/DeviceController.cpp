@@ -41,7 +41,8 @@ DeviceController::DeviceController(Defaults& defaults)
     , accessAttempt_{.asked = defaults.boolean(accessPromptKey).value_or(false)}
 {
     const auto inactive = [this] { stop("Virtual devices stopped when this Mac became inactive."); };
-    systemWatch_ = std::make_unique<SystemWatch>(SystemWatch::Callbacks{.willSleep = inactive, .sessionResigned = inactive});
+    systemWatch_ =
+        std::make_unique<SystemWatch>(SystemWatch::Callbacks{.willSleep = inactive, .sessionResigned = inactive});
     activation_->report = [this](const QString& text) { showStatus(text); };
     wirePanel();
 }
@@ -95,9 +96,9 @@ bool DeviceController::stillOffered(const Selection& selection) const
         return false;
     if (selection.route == DeviceProviderChoice::compatibility)
         return true;
-    return !selection.duplex && !selection.solo && !selection.keepOpen
-        && (!devices.intersects(DeviceSelection::audio) || DeviceInstallation::audioInstalled())
-        && (!devices.contains(DeviceSelection::webcam) || DeviceInstallation::cameraInstalled());
+    return !selection.duplex && !selection.solo && !selection.keepOpen &&
+           (!devices.intersects(DeviceSelection::audio) || DeviceInstallation::audioInstalled()) &&
+           (!devices.contains(DeviceSelection::webcam) || DeviceInstallation::cameraInstalled());
 }
 
 std::shared_ptr<DeviceBus> DeviceController::makeBus(const Selection& selection)
@@ -120,8 +121,9 @@ bool DeviceController::beginAudio(const Selection& selection)
 {
     auto bus = makeBus(selection);
     if (!bus) {
-        stop(panel_->showsCompatibility() ? "Recheck both Zoom audio selections and your audio test. No verified pair is active."
-                                          : "The virtual audio driver is unavailable.");
+        stop(panel_->showsCompatibility()
+                 ? "Recheck both Zoom audio selections and your audio test. No verified pair is active."
+                 : "The virtual audio driver is unavailable.");
         return false;
     }
 
@@ -167,17 +169,19 @@ void DeviceController::paceFrames()
     if (std::exchange(rendering_, true))
         return quality.sample({.seconds = 0, .missed = true, .camera = true});
 
-    frame(lifetime_.guard([this, weak = std::weak_ptr(camera_), captured = uptime()](const std::optional<QByteArray>& picture) {
-        if (const auto camera = weak.lock(); camera && camera == camera_)
-            deliver(*camera, picture, captured);
-    }));
+    frame(lifetime_.guard(
+        [this, weak = std::weak_ptr(camera_), captured = uptime()](const std::optional<QByteArray>& picture) {
+            if (const auto camera = weak.lock(); camera && camera == camera_)
+                deliver(*camera, picture, captured);
+        }));
 }
 
 void DeviceController::deliver(AvatarDestination& camera, const std::optional<QByteArray>& picture, double captured)
 {
     rendering_ = false;
     const double age = uptime() - captured;
-    const bool sent = picture && frameGeneration && age < frameLifeSeconds && camera.submit(*picture, captured, frameGeneration());
+    const bool sent =
+        picture && frameGeneration && age < frameLifeSeconds && camera.submit(*picture, captured, frameGeneration());
     AvatarQuality::shared().sample({.seconds = age, .missed = !sent, .camera = true});
 }
 
@@ -211,7 +215,8 @@ void DeviceController::beat()
     if (!ready_ && uptime() - started_ <= startAllowanceSeconds)
         return;
     if (!verified)
-        return stop("The selected virtual audio routes could not be verified. Check both devices.", DeviceLoss::routeChanged);
+        return stop("The selected virtual audio routes could not be verified. Check both devices.",
+                    DeviceLoss::routeChanged);
     const auto reason = output() ? output()->failureReason() : std::nullopt;
     stop(reason.value_or("No fresh avatar frame arrived. Check the selected camera output."), DeviceLoss::videoStalled);
 }
@@ -253,15 +258,17 @@ void DeviceController::announceReady()
     else if (panel_->showsCompatibility())
         showStatus("Virtual audio ready. Choose the matching routes in Zoom. Connect a chat here and start listening.");
     else
-        showStatus("Choose each enabled device in the other app, then connect your chat here. Turn sharing off in the other app before stopping devices.");
+        showStatus(
+            "Choose each enabled device in the other app, then connect your chat here. Turn sharing off in the other app before stopping devices.");
     notify(changed, waitingForClient ? "Waiting · OBS" : QString("Devices  ·  %1 on").arg(active_.count()));
 }
 
 void DeviceController::stopCamera()
 {
     const auto reason = output() ? output()->failureReason() : std::nullopt;
-    stop(reason.value_or(panel_->showsCompatibility() ? "Live avatar output stopped. Check the OBS scene and reconnect."
-                                                      : "The webcam connection closed. Check macOS approval and try again."),
+    stop(reason.value_or(panel_->showsCompatibility()
+                             ? "Live avatar output stopped. Check the OBS scene and reconnect."
+                             : "The webcam connection closed. Check macOS approval and try again."),
          output() ? lossFor(output()->stopCause()) : std::nullopt);
 }
 
@@ -314,14 +321,19 @@ bool DeviceController::runsOn(const BlackHoleRoutes& routes, AudioProcessId peer
 
 bool DeviceController::beginLivePair(const LivePair& pair)
 {
-    if (isOn() || panelOpen() || preflight_.inProgress() || (!panel_->showsCompatibility() && DeviceInstallation::team()))
+    if (isOn() || panelOpen() || preflight_.inProgress() ||
+        (!panel_->showsCompatibility() && DeviceInstallation::team()))
         return false;
     if (microphone() != PermissionStatus::authorized || (pair.camera && !avatarAvailable()))
         return false;
     if (BlackHoleRoutes::current() != pair.pinned || pair.pinned.verifiedZoomDuplexPeer() != pair.peer)
         return false;
 
-    stageDevices({{"route", "compatibility"}, {"mic", true}, {"speaker", true}, {"webcam", pair.camera}, {"preferDuplex", true}});
+    stageDevices({{"route", "compatibility"},
+                  {"mic", true},
+                  {"speaker", true},
+                  {"webcam", pair.camera},
+                  {"preferDuplex", true}});
     const auto selection = stagedReview_;
     if (!selection)
         return false;

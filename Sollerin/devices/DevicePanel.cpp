@@ -60,7 +60,8 @@ void DevicePanel::buildDevices()
     advanced->add(label("Virtual devices", 24, Weight::semibold), {26, 614, 335, 34});
     headline = put(advanced, "headline", label("Off", 14, Weight::semibold, accent), {350, 616, 248, 24});
     headline->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    outputRoute = put(advanced, "provider", new ui::Segmented({"Sollerin™ devices", "OBS + BlackHole"}), {21, 574, 584, 35});
+    outputRoute =
+        put(advanced, "provider", new ui::Segmented({"Sollerin™ devices", "OBS + BlackHole"}), {21, 574, 584, 35});
     outputRoute->setAccessibleName("Virtual device provider");
     outputRoute->setSelected(segmentOf(DeviceProviderChoice::native));
     routeHelp = put(advanced, "routeHelp", label({}, 13), {27, 517, 575, 50});
@@ -79,28 +80,34 @@ void DevicePanel::buildDevices()
 
 void DevicePanel::buildSoloOptions()
 {
-    checkedZoom = put(advanced, "checkedZoom", option("I tested Zoom in both directions with 2ch as mic and 16ch as speaker."),
-                      {29, 307, 573, 24});
+    checkedZoom =
+        put(advanced, "checkedZoom", option("I tested Zoom in both directions with 2ch as mic and 16ch as speaker."),
+            {29, 307, 573, 24});
     solo = put(advanced, "solo", option("Solo Zoom test · Skip individual text reviews"), {29, 283, 573, 24},
                "Only for your own private room. Stop if anyone joins or permission changes.");
-    keepOpen = put(advanced, "keepOpen", option("Keep Zoom mic open between replies · Muting each time adds a short delay"),
-                   {29, 259, 573, 24},
-                   "Unmute only your AI participant in Zoom. Other apps on this route may be heard. Mute on stop or if anyone joins. Record only with permission.");
+    keepOpen = put(
+        advanced, "keepOpen", option("Keep Zoom mic open between replies · Muting each time adds a short delay"),
+        {29, 259, 573, 24},
+        "Unmute only your AI participant in Zoom. Other apps on this route may be heard. Mute on stop or if anyone joins. Record only with permission.");
 
     addressTitle = advanced->add(label("Reply when", 12), {30, 226, 122, 20});
-    addressPicker = put(advanced, "address", new ui::PopUp({"Called by name", "Addressed in context"}), {152, 223, 190, 31});
+    addressPicker =
+        put(advanced, "address", new ui::PopUp({"Called by name", "Addressed in context"}), {152, 223, 190, 31});
     addressPicker->setAccessibleName("How Sollerin decides when to answer");
-    dyad = put(advanced, "dyad", option("Expect questions from me"), {349, 226, 255, 25},
-               "In this one-person room, treat direct questions and follow-ups as intended for your AI unless the words suggest otherwise.");
+    dyad = put(
+        advanced, "dyad", option("Expect questions from me"), {349, 226, 255, 25},
+        "In this one-person room, treat direct questions and follow-ups as intended for your AI unless the words suggest otherwise.");
 
     idleTitle = advanced->add(label("Pause listening after", 12), {30, 194, 122, 20});
-    idlePicker = put(advanced, "idle", new ui::PopUp, {152, 191, 190, 31},
-                     "Silence is measured between addressed questions. The session still ends at 30 minutes or 30 replies.");
+    idlePicker =
+        put(advanced, "idle", new ui::PopUp, {152, 191, 190, 31},
+            "Silence is measured between addressed questions. The session still ends at 30 minutes or 30 replies.");
     idlePicker->setAccessibleName("Solo listening pause");
     for (const auto each : soloIdleWords.cases())
         idlePicker->addItem(labelOf(each));
-    remember = put(advanced, "remember", option("Remember solo test settings"), {349, 194, 255, 25},
-                   "Prefill these choices after you verify Zoom. Start and consent are always required. Clear this and start devices to forget.");
+    remember = put(
+        advanced, "remember", option("Remember solo test settings"), {349, 194, 255, 25},
+        "Prefill these choices after you verify Zoom. Start and consent are always required. Clear this and start devices to forget.");
 }
 
 void DevicePanel::buildSummary()
@@ -119,8 +126,9 @@ void DevicePanel::buildSummary()
         summary->add(label(rows[row].second, 14, Weight::semibold), {72, y, 220, 23});
         summaryRows[row] = summary->add(label({}, 13), {72, y - 50, 512, 50});
     }
-    requestControl = put(summary, "zoomMicChoice", new ui::CheckBox("Let my AI manage its Zoom mic"), {364, 250, 228, 26},
-                         "Optional. Uncheck to operate Zoom mute yourself. This does not change your Mac privacy settings.");
+    requestControl =
+        put(summary, "zoomMicChoice", new ui::CheckBox("Let my AI manage its Zoom mic"), {364, 250, 228, 26},
+            "Optional. Uncheck to operate Zoom mute yourself. This does not change your Mac privacy settings.");
 }
 
 void DevicePanel::buildButtons()
@@ -138,8 +146,9 @@ void DevicePanel::buildButtons()
                   "Start the selected devices. Start listening manually after pairing.");
 
     options = put(summary, "options", new ui::Button("Device options…"), {19, 8, 146, 34});
-    accessSetup = put(summary, "accessibilitySetup", new ui::Button("Set up Accessibility…"), {165, 8, 190, 34},
-                      "macOS Accessibility lets an app control other apps. Only enable Sollerin if you trust it. Turn it off later in Privacy & Security.");
+    accessSetup = put(
+        summary, "accessibilitySetup", new ui::Button("Set up Accessibility…"), {165, 8, 190, 34},
+        "macOS Accessibility lets an app control other apps. Only enable Sollerin if you trust it. Turn it off later in Privacy & Security.");
     micSettings = put(summary, "microphoneSetup", new ui::Button("Microphone settings…"), {355, 8, 180, 34});
     openAccess = put(summary, "openAccessibilitySettings", new ui::Button("Settings…"), {332, 8, 102, 34},
                      "Open Privacy & Security. macOS may call this Device Control and Data Access.");
@@ -177,7 +186,8 @@ void DevicePanel::showDevices(DeviceProviderChoice provider, DeviceSelection dev
 
 SoloAddressing DevicePanel::address() const
 {
-    return {addressPicker->currentIndex() == 1 ? SoloAddressing::Mode::contextual : SoloAddressing::Mode::named, dyad->isChecked()};
+    return {addressPicker->currentIndex() == 1 ? SoloAddressing::Mode::contextual : SoloAddressing::Mode::named,
+            dyad->isChecked()};
 }
 
 void DevicePanel::showAddress(const SoloAddressing& address)

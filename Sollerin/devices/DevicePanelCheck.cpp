@@ -21,8 +21,13 @@ Json request(const Json& extra = Json::object())
 
 Json fullSoloRequest()
 {
-    return request({{"preferDuplex", true}, {"preferSolo", true}, {"preferOpenMic", true}, {"rememberSolo", true},
-                    {"addressMode", "contextual"}, {"soloDyadHint", false}, {"soloIdle", "session"}});
+    return request({{"preferDuplex", true},
+                    {"preferSolo", true},
+                    {"preferOpenMic", true},
+                    {"rememberSolo", true},
+                    {"addressMode", "contextual"},
+                    {"soloDyadHint", false},
+                    {"soloIdle", "session"}});
 }
 
 bool holds(const Reply& reply, const Json& expected)
@@ -52,8 +57,8 @@ class DevicePanelCheck {
 public:
     bool run(DeviceController::CheckOptions options)
     {
-        if (!idleMatrix() || !addressing() || !tickets() || !ticketsGoStale() || !noHandoverWithoutSession() || !proposal()
-            || !zoomControlChoice())
+        if (!idleMatrix() || !addressing() || !tickets() || !ticketsGoStale() || !noHandoverWithoutSession() ||
+            !proposal() || !zoomControlChoice())
             return false;
         if (!options.preview)
             return editingAgain() && refusals();
@@ -80,7 +85,8 @@ private:
     bool idleMatrix()
     {
         introduceChat();
-        const std::optional<SoloIdle> choices[] = {std::nullopt, SoloIdle::twoMinutes, SoloIdle::tenMinutes, SoloIdle::session};
+        const std::optional<SoloIdle> choices[] = {std::nullopt, SoloIdle::twoMinutes, SoloIdle::tenMinutes,
+                                                   SoloIdle::session};
         for (const auto saved : choices) {
             for (const auto requested : choices) {
                 const auto expected = requested.value_or(saved.value_or(SoloIdle::twoMinutes));
@@ -113,17 +119,25 @@ private:
         const auto preset = devices_.savedTest();
         staged_ = devices_.currentStage();
 
-        const bool shown = devices_.soloIdle() == expected && devices_.stagedIdle_.value_or(expected) == expected
-            && staged_ && staged_->idle == expected && (preset ? std::optional(preset->idle) : std::nullopt) == saved;
-        const bool reported = holds(review, {{"soloIdle", word}, {"addressMode", "contextual"}, {"soloDyadHint", true}, {"ready", false}})
-            && holds(agreements, {{"soloIdle", word}, {"active", false}, {"mediaApproved", false}, {"duplexTested", false},
-                                  {"keepOpen", false}, {"remember", false}});
-        if (shown && reported && refusedAs(devices_.assistantStart(ticket()), "unavailable") && nothingOffered()
-            && !panel_.solo->isChecked() && nothingStarted())
+        const bool shown = devices_.soloIdle() == expected && devices_.stagedIdle_.value_or(expected) == expected &&
+                           staged_ && staged_->idle == expected &&
+                           (preset ? std::optional(preset->idle) : std::nullopt) == saved;
+        const bool reported =
+            holds(review,
+                  {{"soloIdle", word}, {"addressMode", "contextual"}, {"soloDyadHint", true}, {"ready", false}}) &&
+            holds(agreements, {{"soloIdle", word},
+                               {"active", false},
+                               {"mediaApproved", false},
+                               {"duplexTested", false},
+                               {"keepOpen", false},
+                               {"remember", false}});
+        if (shown && reported && refusedAs(devices_.assistantStart(ticket()), "unavailable") && nothingOffered() &&
+            !panel_.solo->isChecked() && nothingStarted())
             return true;
 
-        const QString line = "Solo idle check failed: expected " + word + ", picker " + soloIdleWords.word(devices_.soloIdle())
-            + ", review " + textAt(review, "soloIdle").value_or("missing") + ".\n";
+        const QString line = "Solo idle check failed: expected " + word + ", picker " +
+                             soloIdleWords.word(devices_.soloIdle()) + ", review " +
+                             textAt(review, "soloIdle").value_or("missing") + ".\n";
         writeAll(STDERR_FILENO, line.toUtf8());
         return false;
     }
@@ -135,20 +149,22 @@ private:
         const QString duration = panel_.duration->text();
         const bool worded = expected == SoloIdle::session ? !duration.contains("Pause after")
                                                           : duration.contains("Pause after " + labelOf(expected));
-        return worded && devices_.shownChoice_ && devices_.shownChoice_->selection == staged_
-            && holds(devices_.assistantAgreements(), {{"mediaApproved", false}}) && nothingOffered() && nothingStarted();
+        return worded && devices_.shownChoice_ && devices_.shownChoice_->selection == staged_ &&
+               holds(devices_.assistantAgreements(), {{"mediaApproved", false}}) && nothingOffered() &&
+               nothingStarted();
     }
 
     bool addressing()
     {
-        if (!stage(request({{"preferDuplex", true}, {"preferSolo", true}, {"addressMode", "named"}})) || !devices_.currentStage()
-            || devices_.currentStage()->address.mode != Mode::named || panel_.address().mode != Mode::named || !nothingStarted())
+        if (!stage(request({{"preferDuplex", true}, {"preferSolo", true}, {"addressMode", "named"}})) ||
+            !devices_.currentStage() || devices_.currentStage()->address.mode != Mode::named ||
+            panel_.address().mode != Mode::named || !nothingStarted())
             return false;
         for (const bool hint : {true, false}) {
-            if (!stage(request({{"addressMode", "contextual"}, {"soloDyadHint", hint}}))
-                || !panel_.keepOpen->toolTip().contains("your AI participant")
-                || panel_.address() != SoloAddressing{Mode::contextual, hint} || !nothingOffered() || !nothingStarted()
-                || devices_.takeSoloMode().address != SoloAddressing())
+            if (!stage(request({{"addressMode", "contextual"}, {"soloDyadHint", hint}})) ||
+                !panel_.keepOpen->toolTip().contains("your AI participant") ||
+                panel_.address() != SoloAddressing{Mode::contextual, hint} || !nothingOffered() || !nothingStarted() ||
+                devices_.takeSoloMode().address != SoloAddressing())
                 return false;
         }
         return refusedAs(devices_.assistantReview(), "consent_required");
@@ -156,21 +172,25 @@ private:
 
     bool tickets()
     {
-        if (!stage(request({{"preferOpenMic", true}})) || !holds(devices_.assistantReview(), {{"keepOpen", false}}) || !stage(request()))
+        if (!stage(request({{"preferOpenMic", true}})) || !holds(devices_.assistantReview(), {{"keepOpen", false}}) ||
+            !stage(request()))
             return false;
         const QString first = ticket();
-        const Json plain{{"ticket", first}, {"ready", false}, {"addressMode", "named"}, {"duplex", false},
+        const Json plain{{"ticket", first}, {"ready", false},    {"addressMode", "named"}, {"duplex", false},
                          {"solo", false},   {"remember", false}, {"keepOpen", false}};
-        if (!parseUuid(first) || first != first.toLower() || !holds(devices_.assistantReview(), plain)
-            || !refusedAs(devices_.assistantStart(first), "unavailable") || !isStale(first))
+        if (!parseUuid(first) || first != first.toLower() || !holds(devices_.assistantReview(), plain) ||
+            !refusedAs(devices_.assistantStart(first), "unavailable") || !isStale(first))
             return false;
 
         const Json solo{{"solo", true}, {"remember", true}, {"keepOpen", true}};
-        return stage(fullSoloRequest()) && ticket() != first
-            && holds(devices_.assistantReview(), merged(solo, {{"duplex", true}, {"soloIdle", "session"},
-                                                               {"addressMode", "contextual"}, {"soloDyadHint", false}}))
-            && holds(devices_.assistantAgreements(), merged(solo, {{"active", false}, {"mediaApproved", false}, {"duplexTested", false}}))
-            && nothingOffered() && isStale(first);
+        return stage(fullSoloRequest()) && ticket() != first &&
+               holds(devices_.assistantReview(), merged(solo, {{"duplex", true},
+                                                               {"soloIdle", "session"},
+                                                               {"addressMode", "contextual"},
+                                                               {"soloDyadHint", false}})) &&
+               holds(devices_.assistantAgreements(),
+                     merged(solo, {{"active", false}, {"mediaApproved", false}, {"duplexTested", false}})) &&
+               nothingOffered() && isStale(first);
     }
 
     bool ticketsGoStale()
@@ -197,8 +217,9 @@ private:
         devices_.handOver();
         const auto consent = ui::frameOf(panel_.handover);
         const auto start = ui::frameOf(panel_.publish);
-        return nothingStarted() && panel_.handover->keyEquivalent() == Qt::Key_unknown && consent.height() >= 40
-            && titleFits(panel_.handover) && consent.y() >= start.y() + start.height() && panel_.withdraw->title() == "Stop & revoke";
+        return nothingStarted() && panel_.handover->keyEquivalent() == Qt::Key_unknown && consent.height() >= 40 &&
+               titleFits(panel_.handover) && consent.y() >= start.y() + start.height() &&
+               panel_.withdraw->title() == "Stop & revoke";
     }
 
     bool proposal()
@@ -212,17 +233,19 @@ private:
         devices_.handOver();
 
         const auto* control = panel_.requestControl;
-        const bool shown = staged && devices_.proposed_ == staged && !panel_.summary->isHidden() && panel_.advanced->isHidden();
-        const bool worded = panel_.heading->text().contains("Orla") && panel_.heading->text().contains("Codex")
-            && panel_.summaryRows[DevicePanel::speechRow]->text().contains("asides")
-            && panel_.summaryRows[DevicePanel::cameraRow]->text().contains("Video is off")
-            && panel_.handover->title() == HandoffScope::title && panel_.done->title() == "Cancel";
-        const bool placed = !control->isHidden() && control->isEnabled() && ui::frameOf(control).left() > 245
-            && ui::frameOf(control).width() >= ui::textWidth(control->title(), control->font()) + 24
-            && leftOf(panel_.options, panel_.accessSetup) && leftOf(panel_.micSettings, panel_.done);
-        return shown && worded && placed && nothingOffered() && !panel_.solo->isChecked() && nothingStarted()
-            && panel_.accessSetup->action && panel_.micSettings->action
-            && holds(devices_.assistantAgreements(), {{"solo", true}, {"mediaApproved", false}, {"duplexTested", false}});
+        const bool shown =
+            staged && devices_.proposed_ == staged && !panel_.summary->isHidden() && panel_.advanced->isHidden();
+        const bool worded = panel_.heading->text().contains("Orla") && panel_.heading->text().contains("Codex") &&
+                            panel_.summaryRows[DevicePanel::speechRow]->text().contains("asides") &&
+                            panel_.summaryRows[DevicePanel::cameraRow]->text().contains("Video is off") &&
+                            panel_.handover->title() == HandoffScope::title && panel_.done->title() == "Cancel";
+        const bool placed = !control->isHidden() && control->isEnabled() && ui::frameOf(control).left() > 245 &&
+                            ui::frameOf(control).width() >= ui::textWidth(control->title(), control->font()) + 24 &&
+                            leftOf(panel_.options, panel_.accessSetup) && leftOf(panel_.micSettings, panel_.done);
+        return shown && worded && placed && nothingOffered() && !panel_.solo->isChecked() && nothingStarted() &&
+               panel_.accessSetup->action && panel_.micSettings->action &&
+               holds(devices_.assistantAgreements(),
+                     {{"solo", true}, {"mediaApproved", false}, {"duplexTested", false}});
     }
 
     bool zoomControlChoice()
@@ -230,22 +253,23 @@ private:
         for (const bool wanted : {true, false, true}) {
             panel_.requestControl->setChecked(wanted);
             devices_.changeZoomControl();
-            if (!devices_.shownChoice_ || devices_.shownChoice_->zoomControl != wanted || devices_.preflight_.inProgress()
-                || panel_.summaryRows[DevicePanel::receiverRow]->text().contains("only my AI") != wanted)
+            if (!devices_.shownChoice_ || devices_.shownChoice_->zoomControl != wanted ||
+                devices_.preflight_.inProgress() ||
+                panel_.summaryRows[DevicePanel::receiverRow]->text().contains("only my AI") != wanted)
                 return false;
         }
         devices_.accessAttempt_.asked = true;
         devices_.refresh();
-        return panel_.accessSetup->title() == "Recheck access" && titleFits(panel_.accessSetup)
-            && leftOf(panel_.openAccess, panel_.showInstalled) && leftOf(panel_.showInstalled, panel_.done)
-            && !devices_.preflight_.inProgress() && nothingStarted();
+        return panel_.accessSetup->title() == "Recheck access" && titleFits(panel_.accessSetup) &&
+               leftOf(panel_.openAccess, panel_.showInstalled) && leftOf(panel_.showInstalled, panel_.done) &&
+               !devices_.preflight_.inProgress() && nothingStarted();
     }
 
     bool editingAgain()
     {
         devices_.editOptions();
-        return !devices_.proposed_ && !devices_.shownChoice_ && panel_.summary->isHidden() && !panel_.advanced->isHidden()
-            && panel_.done->title() == "Done" && nothingStarted();
+        return !devices_.proposed_ && !devices_.shownChoice_ && panel_.summary->isHidden() &&
+               !panel_.advanced->isHidden() && panel_.done->title() == "Done" && nothingStarted();
     }
 
     bool refusals()
@@ -256,8 +280,10 @@ private:
                                {{"preferDuplex", 1}},
                                {{"route", "native"}, {"preferDuplex", true}},
                                {{"route", "native"}, {"addressMode", "contextual"}}};
-        return std::ranges::all_of(faults, [this](const Json& fault) { return refusedAs(devices_.stageDevices(request(fault)), "invalid"); })
-            && stage(request({{"addressMode", "named"}})) && panel_.address() == SoloAddressing() && nothingStarted();
+        return std::ranges::all_of(
+                   faults,
+                   [this](const Json& fault) { return refusedAs(devices_.stageDevices(request(fault)), "invalid"); }) &&
+               stage(request({{"addressMode", "named"}})) && panel_.address() == SoloAddressing() && nothingStarted();
     }
 
     Defaults defaults_;

@@ -14,7 +14,8 @@ QString muteSentence(const Terms& terms)
 {
     if (controlsZoom(terms))
         return "With host permission, " + terms.client + " can mute or unmute only my AI in Zoom.";
-    return terms.keepOpen && !terms.accessibility ? "Accessibility is off. Zoom mute stays manual." : "Zoom mute stays manual.";
+    return terms.keepOpen && !terms.accessibility ? "Accessibility is off. Zoom mute stays manual."
+                                                  : "Zoom mute stays manual.";
 }
 
 QString interruptionSentence(const QString& mode)
@@ -40,44 +41,47 @@ QString cameraSentences(const Terms& terms)
     const QString picture = "OBS Virtual Camera shows the avatar, AI label, name and agent gestures.";
     if (!terms.showAgent)
         return picture + " The assistant and model badge is off.";
-    return picture + " The badge can show " + terms.client
-        + (terms.showModel ? " and its model if disclosed, otherwise “unknown”." : ". Model display is off.");
+    return picture + " The badge can show " + terms.client +
+           (terms.showModel ? " and its model if disclosed, otherwise “unknown”." : ". Model display is off.");
 }
 
 QString receiverSentences(const Terms& terms)
 {
     if (!controlsZoom(terms) || !terms.requestControl)
-        return (terms.keepOpen ? "Keep the AI mic open between replies. " : "Mute between replies. ") + muteSentence(terms)
-            + " Mute when you stop.";
+        return (terms.keepOpen ? "Keep the AI mic open between replies. " : "Mute between replies. ") +
+               muteSentence(terms) + " Mute when you stop.";
     const QString access = terms.accessibility ? "Accessibility is on. "
-        : terms.askedBefore                    ? "Accessibility is unverified. "
+                           : terms.askedBefore ? "Accessibility is unverified. "
                                                : "macOS will ask for Accessibility. ";
-    return access + "It can control other apps. With host permission, " + terms.client
-        + " may mute or unmute only my AI. Keep its mic open between replies.";
+    return access + "It can control other apps. With host permission, " + terms.client +
+           " may mute or unmute only my AI. Keep its mic open between replies.";
 }
 
 QString durationLines(const Terms& terms)
 {
     const QString pause = terms.idle == SoloIdle::session ? "" : " · Pause after " + labelOf(terms.idle);
-    return "One session · Up to 30 minutes or 30 replies" + pause + '\n'
-        + (terms.remember ? "Save preferences only. Withdraw Consent stops sharing."
-                          : "Don’t save preferences. Withdraw Consent stops sharing.");
+    return "One session · Up to 30 minutes or 30 replies" + pause + '\n' +
+           (terms.remember ? "Save preferences only. Withdraw Consent stops sharing."
+                           : "Don’t save preferences. Withdraw Consent stops sharing.");
 }
 
 } // namespace
 
 HandoffScope::HandoffScope(const Terms& terms)
     : zoomControl(controlsZoom(terms))
-    , audio("Zoom sends sound to BlackHole 16ch and receives replies on BlackHole 2ch. Other apps using these routes can be heard. Your physical mic stays off.")
+    , audio(
+          "Zoom sends sound to BlackHole 16ch and receives replies on BlackHole 2ch. Other apps using these routes can be heard. Your physical mic stays off.")
     , camera(cameraSentences(terms))
     , receiver(receiverSentences(terms))
     , duration(durationLines(terms))
 {
     const QString heard = terms.contextual ? "speech including asides" : "addressed questions";
     const QString interruption = interruptionSentence(terms.interruptionMode);
-    speech = terms.client + " receives text of " + heard + " without review. " + addressSentence(terms) + ' ' + interruption;
-    text = "Solo · " + terms.client + " may use " + heard + " and selected media. Up to 30 minutes or 30 replies. "
-        + muteSentence(terms) + ' ' + interruption + " Stage keeps four turns in memory and can present slides. Stop Screen revokes it.";
+    speech =
+        terms.client + " receives text of " + heard + " without review. " + addressSentence(terms) + ' ' + interruption;
+    text = "Solo · " + terms.client + " may use " + heard + " and selected media. Up to 30 minutes or 30 replies. " +
+           muteSentence(terms) + ' ' + interruption +
+           " Stage keeps four turns in memory and can present slides. Stop Screen revokes it.";
 }
 
 } // namespace sollerin

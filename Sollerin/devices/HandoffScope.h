@@ -24,7 +24,8 @@ struct HandoffScope {
     };
 
     static constexpr auto title = "I consent to my AI agent fully controlling Sollerin™";
-    static constexpr auto confirmation = "I’m alone with my AI, have tested both audio directions and allow this session. My chat has 90 seconds to start. Private Stage can keep four turns in memory and present slides to the window or AI camera. Stop Screen ends only that access. I’ll withdraw if anyone joins.";
+    static constexpr auto confirmation =
+        "I’m alone with my AI, have tested both audio directions and allow this session. My chat has 90 seconds to start. Private Stage can keep four turns in memory and present slides to the window or AI camera. Stop Screen ends only that access. I’ll withdraw if anyone joins.";
 
     explicit HandoffScope(const Terms& terms);
 

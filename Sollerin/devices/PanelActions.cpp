@@ -53,7 +53,9 @@ void DeviceController::wirePanel()
         if (!preflight_.inProgress())
             openPrivacy(Permission::microphone);
     };
-    panel.showInstalled->action = [] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Bundle::main().path()).path())); };
+    panel.showInstalled->action = [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Bundle::main().path()).path()));
+    };
     panel.becameActive = [this] { checkSetup(Recheck::ifChanged); };
 }
 
@@ -168,7 +170,7 @@ void DeviceController::clearStaging()
 
 bool DeviceController::runLocalCheck()
 {
-    const bool passed = bool(DeviceCheck::run());
+    const bool passed = DeviceCheck::run();
     showStatus(passed ? "Local check passed. Synthetic audio and video only. No system devices were published."
                       : "Local check failed. Devices remain off.");
     return passed;

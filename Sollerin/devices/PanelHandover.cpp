@@ -23,16 +23,16 @@ PermissionStatus DeviceController::microphone()
 
 void DeviceController::showProposal(const std::optional<Selection>& selection)
 {
-    const bool suitable = selection && selection->canBeHandedOver() && selection->devices == panel_->selected()
-        && panel_->showsCompatibility() && !reviewAll() && client() && identity();
+    const bool suitable = selection && selection->canBeHandedOver() && selection->devices == panel_->selected() &&
+                          panel_->showsCompatibility() && !reviewAll() && client() && identity();
     proposed_ = suitable ? selection : std::nullopt;
 }
 
 // The room still names the chat and describes the AI participant as the panel showed them.
 bool DeviceController::sameIdentity(const SheetChoice& choice) const
 {
-    return choice.client == client() && choice.identity == identity().value_or(Identity())
-        && choice.interruptionMode == interruptionMode();
+    return choice.client == client() && choice.identity == identity().value_or(Identity()) &&
+           choice.interruptionMode == interruptionMode();
 }
 
 bool DeviceController::permitted(const SheetChoice& choice) const
@@ -47,8 +47,9 @@ std::optional<DeviceController::Handoff> DeviceController::handoverTarget() cons
 
     const auto& selection = shownChoice_->selection;
     const bool zoomControl = selection.keepOpen && (proposed_ ? panel_->requestControl->isChecked() : trusted());
-    const bool asShown = selection == sheetSelection() && selection.devices == panel_->selected()
-        && panel_->showsCompatibility() && sameIdentity(*shownChoice_) && zoomControl == shownChoice_->zoomControl;
+    const bool asShown = selection == sheetSelection() && selection.devices == panel_->selected() &&
+                         panel_->showsCompatibility() && sameIdentity(*shownChoice_) &&
+                         zoomControl == shownChoice_->zoomControl;
     if (!asShown || !selection.canBeHandedOver() || reviewAll() || !canStart || !canStart())
         return std::nullopt;
 
@@ -77,8 +78,8 @@ void DeviceController::handOver()
     refresh();
     if (decision == request) {
         requestPermission(Permission::microphone, lifetime_.guard([this, id = preflight_.id(), target](bool allowed) {
-                              finishHandover(id, *target, allowed);
-                          }));
+            finishHandover(id, *target, allowed);
+        }));
     }
 }
 
@@ -129,7 +130,8 @@ void DeviceController::setupAccessibility()
         return requestAccessibility();
     checkSetup(Recheck::forced);
     if (panelOpen() && !isOn() && !trusted() && !preflight_.inProgress())
-        showStatus("macOS still cannot verify access. Use Show app to identify this copy in Settings or uncheck AI mic control to continue manually.");
+        showStatus(
+            "macOS still cannot verify access. Use Show app to identify this copy in Settings or uncheck AI mic control to continue manually.");
 }
 
 void DeviceController::watchSetup()
@@ -153,8 +155,8 @@ void DeviceController::checkSetup(Recheck recheck)
         return;
 
     const bool permissionsChanged = lastAccess_ != trusted() || lastInput_ != microphone();
-    const bool couldOffer = shownChoice_ && routeAvailable_ && !panel_->handover->isEnabled()
-        && microphone() == PermissionStatus::authorized;
+    const bool couldOffer = shownChoice_ && routeAvailable_ && !panel_->handover->isEnabled() &&
+                            microphone() == PermissionStatus::authorized;
     if (recheck == Recheck::forced || permissionsChanged || couldOffer)
         refresh();
 }
@@ -172,7 +174,8 @@ void DeviceController::checkAccessibilityWait()
     if (state == ready)
         commitHandover(*target);
     else
-        showStatus("Setup changed or timed out. Nothing started. Check this app or choose manual mute before a new handover.");
+        showStatus(
+            "Setup changed or timed out. Nothing started. Check this app or choose manual mute before a new handover.");
 }
 
 void DeviceController::commitHandover(const Handoff& target)
@@ -187,7 +190,8 @@ void DeviceController::commitHandover(const Handoff& target)
         return;
 
     // Starting took time, so everything that the user consented to is looked at once more.
-    const bool asConsented = confirmedDuplex_ && runsOn(target.routes, target.peer) && sameIdentity(choice) && permitted(choice);
+    const bool asConsented =
+        confirmedDuplex_ && runsOn(target.routes, target.peer) && sameIdentity(choice) && permitted(choice);
     if (asConsented && grantHandoff && grantHandoff(audio_, choice.zoomControl))
         close();
     else
@@ -205,14 +209,15 @@ void DeviceController::openPrivacy(Permission permission)
     if (!panelOpen() || isOn())
         return;
     const QString pane = permission == Permission::accessibility ? "Accessibility" : "Microphone";
-    showStatus("System Settings → Privacy & Security → " + pane + ". Enable Sollerin for this Mac. You can turn it off there later.");
+    showStatus("System Settings → Privacy & Security → " + pane +
+               ". Enable Sollerin for this Mac. You can turn it off there later.");
     showPermissionSettings(permission);
 }
 
 QString DeviceController::accessWaitingMessage() const
 {
-    return "Waiting for macOS (" + QString::number(preflight_.secondsLeft(uptime()).value_or(0))
-        + "s). If the switch is already on, use Recheck access. Cancel stops setup. Uncheck AI mic control for manual mute.";
+    return "Waiting for macOS (" + QString::number(preflight_.secondsLeft(uptime()).value_or(0)) +
+           "s). If the switch is already on, use Recheck access. Cancel stops setup. Uncheck AI mic control for manual mute.";
 }
 
 std::optional<QString> DeviceController::accessSetupState() const

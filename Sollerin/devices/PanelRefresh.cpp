@@ -85,7 +85,8 @@ void DeviceController::refreshSoloOptions()
         panel.solo->setChecked(false);
     for (auto* control : std::initializer_list<QWidget*>{panel.solo, panel.addressTitle, panel.idleTitle})
         control->setVisible(offered);
-    for (auto* control : std::initializer_list<QWidget*>{panel.keepOpen, panel.addressPicker, panel.idlePicker, panel.remember}) {
+    for (auto* control :
+         std::initializer_list<QWidget*>{panel.keepOpen, panel.addressPicker, panel.idlePicker, panel.remember}) {
         control->setVisible(offered);
         control->setEnabled(soloChosen());
     }
@@ -105,9 +106,10 @@ void DeviceController::refreshDevices()
     auto& panel = *panel_;
     const bool compatibility = panel.showsCompatibility();
     panel.outputRoute->setEnabled(!isOn());
-    panel.routeHelp->setText(compatibility
-        ? "Use the Sollerin Live scene in OBS. This Mac sends only the labeled avatar to local PipeWire clients. BlackHole and OBS stay installed when you stop."
-        : "Live 2D and Live 3D feed the Sollerin™ Webcam directly. Choose Mic and Speaker independently. Use Screen for slides.");
+    panel.routeHelp->setText(
+        compatibility
+            ? "Use the Sollerin Live scene in OBS. This Mac sends only the labeled avatar to local PipeWire clients. BlackHole and OBS stay installed when you stop."
+            : "Live 2D and Live 3D feed the Sollerin™ Webcam directly. Choose Mic and Speaker independently. Use Screen for slides.");
     for (const auto& each : panel.switches) {
         each.box->setEnabled(!isOn());
         each.box->setTitle(compatibility ? each.compatibilityTitle : each.nativeTitle);
@@ -126,13 +128,16 @@ void DeviceController::refreshScope()
     const auto asking = !isOn() && (proposing() || soloChosen()) && !reviewAll() ? client() : std::nullopt;
 
     if (isOn())
-        panel.scope->setText("Only your selected devices are active. Stop & revoke ends this device session and its conversation. Mute the AI participant separately in your meeting app.");
+        panel.scope->setText(
+            "Only your selected devices are active. Stop & revoke ends this device session and its conversation. Mute the AI participant separately in your meeting app.");
     else if (asking && (!proposing() || identity()))
         showScope(*asking, identity().value_or(Identity()));
     else if (proposing())
-        panel.scope->setText("The selected chat or review settings changed. Close this setup and request a new handover.");
+        panel.scope->setText(
+            "The selected chat or review settings changed. Close this setup and request a new handover.");
     else
-        panel.scope->setText("I have permission to share only the selected media and send addressed questions to my paired chat. I’ll start listening manually. Automatic listening requires the verified solo audio pair and a local assistant. Meeting controls stay with me.");
+        panel.scope->setText(
+            "I have permission to share only the selected media and send addressed questions to my paired chat. I’ll start listening manually. Automatic listening requires the verified solo audio pair and a local assistant. Meeting controls stay with me.");
 
     QStringList spoken{panel.scope->text()};
     if (proposing()) {
@@ -148,19 +153,20 @@ void DeviceController::showScope(const QString& client, const Identity& identity
     auto& panel = *panel_;
     const auto selection = sheetSelection();
     const QString interruption = interruptionMode();
-    const HandoffScope scope({.client = client,
-                              .contextual = selection.address.mode == SoloAddressing::Mode::contextual,
-                              .keepOpen = selection.keepOpen,
-                              .accessibility = *lastAccess_,
-                              .webcam = selection.devices.contains(DeviceSelection::webcam),
-                              .showAgent = identity.showAgent,
-                              .showModel = identity.showModel,
-                              .remember = selection.remember,
-                              .dyad = selection.address.soloDyadHint,
-                              .idle = selection.idle,
-                              .interruptionMode = interruption,
-                              .requestControl = proposing() ? std::optional(panel.requestControl->isChecked()) : std::nullopt,
-                              .askedBefore = accessAttempt_.asked});
+    const HandoffScope scope(
+        {.client = client,
+         .contextual = selection.address.mode == SoloAddressing::Mode::contextual,
+         .keepOpen = selection.keepOpen,
+         .accessibility = *lastAccess_,
+         .webcam = selection.devices.contains(DeviceSelection::webcam),
+         .showAgent = identity.showAgent,
+         .showModel = identity.showModel,
+         .remember = selection.remember,
+         .dyad = selection.address.soloDyadHint,
+         .idle = selection.idle,
+         .interruptionMode = interruption,
+         .requestControl = proposing() ? std::optional(panel.requestControl->isChecked()) : std::nullopt,
+         .askedBefore = accessAttempt_.asked});
     shownChoice_ = SheetChoice{selection, client, scope.zoomControl, identity, interruption};
     if (!proposing())
         return panel.scope->setText(scope.text);
@@ -216,33 +222,37 @@ QString DeviceController::readyStatus() const
     if (soloChosen()) {
         if (zoomControl)
             return "Other apps on this route may be heard. Mute on stop. Allow devices only keeps Zoom controls manual.";
-        return panel.keepOpen->isChecked() ? panel.keepOpen->toolTip()
-                                           : "Check permission and unmute for each reply. Muting between replies can add a short delay.";
+        return panel.keepOpen->isChecked()
+                   ? panel.keepOpen->toolTip()
+                   : "Check permission and unmute for each reply. Muting between replies can add a short delay.";
     }
 
     const bool compatibility = panel.showsCompatibility();
     const QString speaker = compatibility ? "BlackHole 16ch" : "Sollerin™ Speaker";
     const QString mic = compatibility ? "BlackHole 2ch" : "Sollerin™ Mic";
-    const QString routes = "Questions use " + (panel.selected().contains(DeviceSelection::speaker) ? speaker : "Mac microphone")
-        + ". Replies use " + (panel.selected().contains(DeviceSelection::mic) ? mic : "Mac speakers") + ".";
+    const QString routes =
+        "Questions use " + (panel.selected().contains(DeviceSelection::speaker) ? speaker : "Mac microphone") +
+        ". Replies use " + (panel.selected().contains(DeviceSelection::mic) ? mic : "Mac speakers") + ".";
     if (!panel.solo->isHidden() && reviewAll())
         return routes + " Review every question is on in Voice & quality.";
     if (!panel.checkedZoom->isHidden())
-        return routes + " If Zoom reports both devices together, verify its selections and confirm your audio test above.";
+        return routes +
+               " If Zoom reports both devices together, verify its selections and confirm your audio test above.";
     return routes;
 }
 
 void DeviceController::refreshHandover()
 {
-    const bool offered = routeAvailable_ && shownChoice_ && !preflight_.inProgress()
-        && isOneOf(shownChoice_->interruptionMode, "off", "natural", "command");
-    panel_->handover->setEnabled(offered && isOneOf(lastInput_, PermissionStatus::authorized, PermissionStatus::notDetermined));
+    const bool offered = routeAvailable_ && shownChoice_ && !preflight_.inProgress() &&
+                         isOneOf(shownChoice_->interruptionMode, "off", "natural", "command");
+    panel_->handover->setEnabled(offered &&
+                                 isOneOf(lastInput_, PermissionStatus::authorized, PermissionStatus::notDetermined));
 
     if (routeAvailable_ && preflight_.waitingForAccessibility())
         showStatus(accessWaitingMessage());
     if (routeAvailable_ && preflight_.waiting())
-        showStatus(QString("Waiting for macOS microphone access for BlackHole 16ch. ") + (proposing() ? "Cancel" : "Stop & revoke")
-                   + " to leave devices off.");
+        showStatus(QString("Waiting for macOS microphone access for BlackHole 16ch. ") +
+                   (proposing() ? "Cancel" : "Stop & revoke") + " to leave devices off.");
     if (!offered)
         return;
 
@@ -250,16 +260,20 @@ void DeviceController::refreshHandover()
     switch (*lastInput_) {
     case PermissionStatus::authorized:
         if (proposing() && needsAccess && accessAttempt_.asked)
-            showStatus("Access unverified. If already on, check the installed copy via Show app. Hand over rechecks for 90s. Uncheck AI mic control for manual mute.");
+            showStatus(
+                "Access unverified. If already on, check the installed copy via Show app. Hand over rechecks for 90s. Uncheck AI mic control for manual mute.");
         return;
     case PermissionStatus::restricted:
-        return showStatus("Microphone access is restricted on this Mac. Check with the Mac administrator. No devices started.");
+        return showStatus(
+            "Microphone access is restricted on this Mac. Check with the Mac administrator. No devices started.");
     case PermissionStatus::denied:
-        return showStatus("Open Microphone settings and enable Sollerin for BlackHole 16ch. Devices stay off until handover.");
+        return showStatus(
+            "Open Microphone settings and enable Sollerin for BlackHole 16ch. Devices stay off until handover.");
     case PermissionStatus::notDetermined:
-        return showStatus(needsAccess && !accessAttempt_.asked
-            ? "Hand over asks for Microphone (BlackHole 16ch), then Accessibility. Enable only Sollerin. Uncheck mic control to manage mute yourself."
-            : "Hand over asks for Microphone to read BlackHole 16ch. Your physical mic stays off. Other apps using 2ch could be heard.");
+        return showStatus(
+            needsAccess && !accessAttempt_.asked
+                ? "Hand over asks for Microphone (BlackHole 16ch), then Accessibility. Enable only Sollerin. Uncheck mic control to manage mute yourself."
+                : "Hand over asks for Microphone to read BlackHole 16ch. Your physical mic stays off. Other apps using 2ch could be heard.");
     }
 }
 

@@ -20,7 +20,8 @@ bool hasSoundKeys(const Json& params)
 std::optional<DeviceSelection> devicesOf(const Json& params)
 {
     DeviceSelection devices;
-    for (const auto& [key, device] : {std::pair{"webcam", DeviceSelection::webcam}, {"mic", DeviceSelection::mic},
+    for (const auto& [key, device] : {std::pair{"webcam", DeviceSelection::webcam},
+                                      {"mic", DeviceSelection::mic},
                                       {"speaker", DeviceSelection::speaker}}) {
         const auto wanted = boolAt(params, key);
         if (!wanted)
@@ -59,7 +60,9 @@ std::optional<SoloPreset> SoloPreset::load(const Defaults& defaults)
 
 void SoloPreset::store(Defaults& defaults) const
 {
-    Json saved{{"idle", soloIdleWords.word(idle)}, {"open", open}, {"addressMode", SoloAddressing::modeWords.word(address.mode)}};
+    Json saved{{"idle", soloIdleWords.word(idle)},
+               {"open", open},
+               {"addressMode", SoloAddressing::modeWords.word(address.mode)}};
     if (address.mode == SoloAddressing::Mode::contextual)
         saved["soloDyadHint"] = address.soloDyadHint;
     defaults.set(key, saved);
@@ -82,8 +85,8 @@ std::optional<DeviceRequest> DeviceRequest::parse(const Json& params, const std:
     auto& selection = request.selection;
     const bool needsPair = request.open == true || selection.duplex || request.idle;
     const auto address = SoloAddressing::parse(params, selection.usesPair());
-    if (!address || (needsPair && !selection.usesPair()) || (selection.solo && !selection.duplex)
-        || (selection.remember && !selection.solo))
+    if (!address || (needsPair && !selection.usesPair()) || (selection.solo && !selection.duplex) ||
+        (selection.remember && !selection.solo))
         return std::nullopt;
 
     if (hasKey(params, "addressMode") || hasKey(params, "soloDyadHint"))

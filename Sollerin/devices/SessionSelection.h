@@ -23,7 +23,10 @@ struct SessionSelection {
     SoloAddressing address;
 
     // Both audio directions on the compatibility provider.
-    bool usesPair() const { return route == DeviceProviderChoice::compatibility && devices.contains(DeviceSelection::audio); }
+    bool usesPair() const
+    {
+        return route == DeviceProviderChoice::compatibility && devices.contains(DeviceSelection::audio);
+    }
     bool canBeHandedOver() const { return solo && duplex && usesPair(); }
     // As the assistant sees it.
     Json summary() const;

@@ -25,7 +25,8 @@ QIcon finished(QImage image, IconOptions options)
         const QRectF dot(60, 0, 68, 68);
         QPainter painter(&image);
         ui::fillRounded(painter, dot, 34, {212, 36, 68});
-        ui::drawTextBox(painter, "1", dot, ui::font(50, ui::Weight::bold), ui::color::white, {.alignment = Qt::AlignCenter});
+        ui::drawTextBox(painter, "1", dot, ui::font(50, ui::Weight::bold), ui::color::white,
+                        {.alignment = Qt::AlignCenter});
     }
     return QPixmap::fromImage(image);
 }
@@ -36,7 +37,7 @@ QImage appIconImage(int pixels)
 {
     auto image = blankImage(pixels);
     QPainter painter(&image);
-    QSvgRenderer(Bundle::main().resource("Sollerin.svg")).render(&painter);
+    QSvgRenderer(Bundle::main().resource("icon/sollerin.svg")).render(&painter);
     painter.end();
     return image;
 }
@@ -51,7 +52,8 @@ QIcon tileIcon(const QString& symbol, IconOptions options)
     auto image = blankImage(iconPixels);
     QPainter painter(&image);
     ui::fillRounded(painter, image.rect(), 30, ui::color::accent);
-    ui::drawSymbol(painter, symbol, QRectF(image.rect()).adjusted(16, 16, -16, -16), ui::color::white, ui::Weight::bold);
+    ui::drawSymbol(painter, symbol, QRectF(image.rect()).adjusted(16, 16, -16, -16), ui::color::white,
+                   ui::Weight::bold);
     painter.end();
     return finished(image, options);
 }

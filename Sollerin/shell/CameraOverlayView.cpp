@@ -13,8 +13,8 @@ CameraOverlayView::CameraOverlayView()
 
 void CameraOverlayView::update(const QString& name, const AvatarFeed& feed)
 {
-    if (name == name_ && generation_ == feed.generation() && overlays_.placement == feed.badgePlacement()
-        && overlays_.spinner == feed.badgeSpinner())
+    if (name == name_ && generation_ == feed.generation() && overlays_.placement == feed.badgePlacement() &&
+        overlays_.spinner == feed.badgeSpinner())
         return;
 
     auto line = name == name_ ? overlays_.name : AvatarFeed::makeName(name);
@@ -31,24 +31,25 @@ QString CameraOverlayView::describe(const AvatarFeed& feed) const
 {
     QStringList items{"Sollerin™ AI assistant", name_};
     if (overlays_.notice)
-        items << overlays_.notice->caption;
+        items << overlays_.notice->caption();
     if (!overlays_.badge)
         return items.join(", ");
 
     const auto& details = overlays_.details;
     if (!overlays_.placement || overlays_.placement->width != 0) {
         items << (overlays_.text ? overlays_.text->caption : badgeInfo(*overlays_.badge).caption);
-        if (details && details->version)
-            items << "App version " + *details->version;
-        if (details && details->buildNumber)
-            items << "Build " + QString::number(*details->buildNumber);
+        if (details && details->appVersion)
+            items << "App version " + *details->appVersion;
+        if (details && details->appBuild)
+            items << "Build " + QString::number(*details->appBuild);
         if (details && details->countryCode)
             items << "Language region " + *details->countryCode;
     }
     if (overlays_.badge != AvatarSignalBadge::disconnected && details && details->agentLabel) {
         items << *details->agentLabel;
         if (feed.showModel())
-            items << details->modelLabel.value_or(feed.badgeLanguage() == "fr" ? "Modèle IA : inconnu" : "AI model: unknown");
+            items << details->modelLabel.value_or(feed.badgeLanguage() == "fr" ? "Modèle IA : inconnu"
+                                                                               : "AI model: unknown");
     }
     return items.join(", ");
 }

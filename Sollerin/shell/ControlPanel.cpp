@@ -49,7 +49,8 @@ std::vector<Row> rowsOf(Page page)
             {"waveform", "Voice & quality", "Set speech timing and natural conversation.", "voicePrefs"},
             {"rectangle.stack", "Stage and screen", "Prepare slides or open the audience window.", "screen"},
             {"sparkles", "Your brand", "Show your name and logo on the avatar video.", "brand"},
-            {"arrow.triangle.2.circlepath", "Updates & app", "Check for updates, read release notes or uninstall.", "updates"},
+            {"arrow.triangle.2.circlepath", "Updates & app", "Check for updates, read release notes or uninstall.",
+             "updates"},
         };
     case Page::avatar:
         return {

@@ -15,15 +15,9 @@ using ui::Weight;
 QString headlineFor(const QString& phase, const Json& status)
 {
     static const QMap<QString, QString> headlines{
-        {"idle", "Ready to check"},
-        {"current", "Up to date"},
-        {"checking", "Checking…"},
-        {"available", "Update available"},
-        {"ready", "Ready to install"},
-        {"waiting", "Waiting for idle"},
-        {"installing", "Installing…"},
-        {"disabled", "Updates unavailable"},
-        {"failed", "Check failed"},
+        {"idle", "Ready to check"},        {"current", "Up to date"},           {"checking", "Checking…"},
+        {"available", "Update available"}, {"ready", "Ready to install"},       {"waiting", "Waiting for idle"},
+        {"installing", "Installing…"},     {"disabled", "Updates unavailable"}, {"failed", "Check failed"},
     };
     if (phase == "downloading")
         return QString("Downloading · %1%").arg(integerAt(status, "progress").value_or(0));
@@ -71,9 +65,11 @@ struct Option {
 
 constexpr Option updateOptions[] = {
     {"Check automatically", "autoCheck", nullptr, "Once a day while the app is running."},
-    {"Check every time the app opens", "checkOnLaunch", "autoCheck", "Also check at launch if today’s check already ran."},
+    {"Check every time the app opens", "checkOnLaunch", "autoCheck",
+     "Also check at launch if today’s check already ran."},
     {"Download automatically", "autoDownload", nullptr, "Get the latest compatible release in the background."},
-    {"Install automatically when idle", "autoInstall", "autoDownload", "After calls end. Final verification may download again."},
+    {"Install automatically when idle", "autoInstall", "autoDownload",
+     "After calls end. Final verification may download again."},
 };
 
 constexpr std::pair<const char*, const char*> optionalComponents[] = {
@@ -150,8 +146,9 @@ void ControlPanel::drawUninstall(const Content& content)
     label("Move this app to the Trash. Keep your choices and local voice files unless you select them separately.",
           ui::font(14), secondary, {39, 151, 391, 63});
     label("Optional components", ui::font(17, Weight::semibold), ink, {27, 256, 389, 28});
-    label("Virtual audio drivers can be shared by other apps. Close all calls and audio tools before removal. macOS may ask for administrator approval.",
-          ui::font(14), secondary, {27, 290, 397, 85});
+    label(
+        "Virtual audio drivers can be shared by other apps. Close all calls and audio tools before removal. macOS may ask for administrator approval.",
+        ui::font(14), secondary, {27, 290, 397, 85});
 
     double top = 382;
     for (const auto& [id, name] : optionalComponents) {

@@ -86,7 +86,8 @@ void PracticeStage::roundAgainst(const QColor& surround)
 {
     for (const bool right : {false, true}) {
         for (const bool top : {false, true}) {
-            const QPointF place(right ? wholeStage.width() - cornerRadius : 0, top ? wholeStage.height() - cornerRadius : 0);
+            const QPointF place(right ? wholeStage.width() - cornerRadius : 0,
+                                top ? wholeStage.height() - cornerRadius : 0);
             const QPointF centre(right ? 0 : cornerRadius, top ? cornerRadius : 0);
             add(new Corner(surround, centre), {place, QSizeF(cornerRadius, cornerRadius)});
         }

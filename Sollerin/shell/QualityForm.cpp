@@ -39,7 +39,8 @@ void QualityForm::addLists()
     response_ = list("Response timing", "Response timing", 288);
     for (const auto mode : responseModeWords.cases())
         response_->addItem(titleOf(mode));
-    response_->setToolTip("Responsive uses the Mac microphone and normal power conditions. Virtual device conversations use standard timing.");
+    response_->setToolTip(
+        "Responsive uses the Mac microphone and normal power conditions. Virtual device conversations use standard timing.");
 }
 
 void QualityForm::addEngines()
@@ -53,7 +54,8 @@ void QualityForm::addEngines()
     for (const auto engine : voiceEngineWords.cases()) {
         const auto speaker = resolved(engine);
         const bool usable = isInstalled(engine) && (speaker != VoiceEngine::system || host_.systemVoice);
-        engine_->addItem(titleOf(engine) + "  ·  " + (usable ? labelOf(speaker, host_.host, host_.systemVoice) : "Unavailable"));
+        engine_->addItem(titleOf(engine) + "  ·  " +
+                         (usable ? labelOf(speaker, host_.host, host_.systemVoice) : "Unavailable"));
         engine_->setItemEnabled(engine_->count() - 1, usable);
     }
 }
@@ -70,14 +72,17 @@ void QualityForm::addOptions(const PersonalChatSettings& chat)
     early_ = option("Start after the first sentence · Qwen on Mac speakers", false);
     ongoing_ = option("Keep personal conversations open until I stop", chat.ongoing(),
                       "Local microphone and speakers only. Turn off to limit each chat to 30 minutes or 30 replies.");
-    natural_ = option("Natural conversation · no wake name when alone", chat.natural(),
-                      "Available with ongoing signed personal voice. Review every question takes priority. Turn off to require the host’s name.");
-    keepListening_ = option("Keep listening while thinking", chat.keepListening(),
-                            "In an ongoing natural chat, continue your thought while the AI prepares an answer. The Mac holds up to 20 seconds of audio in memory and pauses capture before playback. Requires natural conversation with question review off.");
+    natural_ = option(
+        "Natural conversation · no wake name when alone", chat.natural(),
+        "Available with ongoing signed personal voice. Review every question takes priority. Turn off to require the host’s name.");
+    keepListening_ = option(
+        "Keep listening while thinking", chat.keepListening(),
+        "In an ongoing natural chat, continue your thought while the AI prepares an answer. The Mac holds up to 20 seconds of audio in memory and pauses capture before playback. Requires natural conversation with question review off.");
     drafts_ = option("Show a private draft if speech is unclear", !chat.hideDrafts(),
                      "When off, unclear speech needs a repeat. Required review always takes priority.");
     review_ = option("Review every question before sending it to chat", chat.reviewAll());
-    add(new ui::Label("Review every question takes priority over optional drafts.", ui::font(12), ui::color::muted), {24, 81, 406, 24});
+    add(new ui::Label("Review every question takes priority over optional drafts.", ui::font(12), ui::color::muted),
+        {24, 81, 406, 24});
 }
 
 void QualityForm::addFavorite()
@@ -87,12 +92,14 @@ void QualityForm::addFavorite()
     style_ = add(new ui::Label({}, ui::font(12, Weight::medium), ui::color::muted), {224, 45, 72, 23});
     style_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* use = add(new FavoriteButton, {306, 39, 133, 35});
-    add(new ui::Label("Favorites exclude question review, devices and permissions.", ui::font(12), ui::color::muted), {2, 8, 432, 25});
+    add(new ui::Label("Favorites exclude question review, devices and permissions.", ui::font(12), ui::color::muted),
+        {2, 8, 432, 25});
 
     const auto saved = ConversationPreset::favorite(host_.host);
     if (!saved || host_.profile)
         return;
-    use->setEnabled(engine_->isItemEnabled(std::to_underlying(saved->voice)) && (!saved->threeD || AvatarStage::available()));
+    use->setEnabled(engine_->isItemEnabled(std::to_underlying(saved->voice)) &&
+                    (!saved->threeD || AvatarStage::available()));
     use->setToolTip(use->isEnabled() ? "Load voice, avatar mode, quality and response settings. Choose Save to apply."
                                      : "The saved voice or avatar is unavailable.");
     use->loadFavorite = [this, saved] { load(*saved); };

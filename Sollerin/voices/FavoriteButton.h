@@ -1,23 +1,17 @@
 #pragma once
 
 #include "platform/core/Lifetime.h"
-
-#include <QPushButton>
-
-#include <functional>
+#include "platform/ui/Button.h"
 
 namespace sollerin {
 
 // Loads the host's favourite into the voice and quality sheet. It starts disabled.
-class FavoriteButton : public QPushButton {
+class FavoriteButton : public ui::Button {
 public:
-    explicit FavoriteButton(QWidget* parent = nullptr)
-        : QPushButton("Use favorite", parent)
+    FavoriteButton()
+        : Button("Use favorite", [this] { loadSettings(); })
     {
-        setAccessibleName(text());
-        setAutoDefault(false);
         setEnabled(false);
-        connect(this, &QPushButton::clicked, [this] { loadSettings(); });
     }
 
     void loadSettings() { notify(loadFavorite); }

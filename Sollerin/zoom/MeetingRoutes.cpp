@@ -82,13 +82,15 @@ bool MeetingRoutes::permitsFeed(const Json& params) const
     return !preparedPeople_ || wholeNumberAt(params, "people") == *preparedPeople_;
 }
 
-Reply MeetingRoutes::dispatch(const QString& action, const Json& params, const Situation& situation, const Launch& launch)
+Reply MeetingRoutes::dispatch(const QString& action, const Json& params, const Situation& situation,
+                              const Launch& launch)
 {
     if (action == "meeting_route_status" && params.empty())
         return status(situation);
 
     const bool selecting = action == "meeting_route_select" && hasExactlyKeys(params, {"route", "revision"});
-    const bool connecting = action == "meeting_route_connect" && hasExactlyKeys(params, {"route", "revision", "people"});
+    const bool connecting =
+        action == "meeting_route_connect" && hasExactlyKeys(params, {"route", "revision", "people"});
     const auto* adapter = adapterFor(textAt(params, "route"));
     const auto revision = wholeNumberAt(params, "revision");
     if (!(selecting || connecting) || !adapter || !revision)

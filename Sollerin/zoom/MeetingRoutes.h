@@ -61,7 +61,8 @@ public:
 
 private:
     Reply select(const MeetingRouteAdapter& adapter, const Evidence& evidence);
-    Reply connect(const MeetingRouteAdapter& adapter, const Json& params, const Evidence& evidence, const Launch& launch);
+    Reply connect(const MeetingRouteAdapter& adapter, const Json& params, const Evidence& evidence,
+                  const Launch& launch);
     Reply status(const Situation& situation, const QString& launch = "none") const;
 
     Defaults& defaults_;

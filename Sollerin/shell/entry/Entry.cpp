@@ -6,6 +6,7 @@
 #include "Sollerin/shell/entry/CommandLine.h"
 #include "Sollerin/shell/entry/Commands.h"
 #include "Sollerin/shell/entry/Output.h"
+#include "Sollerin/shell/entry/RoomEntry.h"
 #include "Sollerin/voices/ReplyRenderer.h"
 #include "platform/core/Bundle.h"
 
@@ -34,6 +35,8 @@ int enter(const QStringList& arguments)
         return rehearse();
     case Errand::bridgeCommand:
         return passToBridge();
+    case Errand::room:
+        return runRoom();
     default:
         return exitStatus::usage;
     }

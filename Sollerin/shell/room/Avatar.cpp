@@ -5,11 +5,11 @@
 #include "Sollerin/avatar/LocalPreview.h"
 #include "Sollerin/avatar/PortraitRenderer.h"
 #include "Sollerin/avatar/PortraitStage.h"
-#include "Sollerin/avatar/ProfileRigPreparation.h"
 #include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/voices/HostProfiles.h"
+#include "Sollerin/voices/ProfileRigPreparation.h"
 #include "platform/ui/Kit.h"
 
 namespace sollerin {
@@ -39,8 +39,10 @@ void PracticeRoom::configureRigs()
 void PracticeRoom::configureDrawing(PracticeStage& stage)
 {
     const auto host = wantsDrawing() ? std::optional(displayedHost()) : std::nullopt;
-    const bool prepared = &stage == stage_ && pendingRenderer_ && pendingRenderer_->host() == host && !hostProfiles_->pending();
-    stage.configureDrawing(host, prepared ? std::exchange(pendingRenderer_, nullptr) : nullptr, act(&PracticeRoom::drawingFailed));
+    const bool prepared =
+        &stage == stage_ && pendingRenderer_ && pendingRenderer_->host() == host && !hostProfiles_->pending();
+    stage.configureDrawing(host, prepared ? std::exchange(pendingRenderer_, nullptr) : nullptr,
+                           act(&PracticeRoom::drawingFailed));
 
     if (const auto& drawing = stage.drawing()) {
         drawing->setEyesClosed(heldClosed_);
@@ -101,7 +103,8 @@ void PracticeRoom::changeStyle()
 bool PracticeRoom::setIdleStyle(const QString& style)
 {
     const bool available = style == "3d" ? AvatarStage::available() : style == "2d" && PortraitRenderer::available();
-    const bool busy = shuttingDown_ || live_ || devices_->isOn() || pendingHandoff_ || hostProfiles_->pending() || hasSheet();
+    const bool busy =
+        shuttingDown_ || live_ || devices_->isOn() || pendingHandoff_ || hostProfiles_->pending() || hasSheet();
     if (!available || busy || !personalChat())
         return false;
 

@@ -119,8 +119,8 @@ void PracticeRoom::updateStageRow()
     dimension_->setSelected(shows3D() ? 1 : 0);
     customize_->setEnabled(free && (wantsDrawing() || wantsRig()));
     customize_->setToolTip(wantsDrawing() ? "Adjust speech, movement and framing." : "Edit your 3D character.");
-    demo_->setEnabled(free && !demo_->isHidden() && !settings_.personalPresentation && voiceUsable()
-                      && (!wantsRig() || stage_->rigReady()));
+    demo_->setEnabled(free && !demo_->isHidden() && !settings_.personalPresentation && voiceUsable() &&
+                      (!wantsRig() || stage_->rigReady()));
 }
 
 void PracticeRoom::updateChoices()
@@ -135,7 +135,7 @@ void PracticeRoom::updateChoices()
         paired_->setTitle("Connect for Zoom demo…");
     pasted_->setEnabled(canSpeak && !live_ && !presenting && !devices_->isOn());
     timing_->setVisible(personalChat() && !live_ && !presenting);
-    timing_->setEnabled(canSpeak && timingAvailable());
+    timing_->setEnabled(canSpeak);
 }
 
 void PracticeRoom::updateStatusLine()
@@ -186,13 +186,15 @@ void PracticeRoom::updateForDevices()
     if (live_)
         return;
 
-    help_->setText("Select the enabled devices in your other app. All apps using the virtual speaker contribute audio during Listening. Open Devices to stop sharing.");
+    help_->setText(
+        "Select the enabled devices in your other app. All apps using the virtual speaker contribute audio during Listening. Open Devices to stop sharing.");
     if (pendingHandoff_) {
         const QString client = title(pendingHandoff_->client);
         outcome_->setText("Waiting for " + client);
         note_->setText("The signed chat can start one private conversation. No further button press is needed.");
         detail_->setText("The handover expires in 90 seconds if the chat does not connect.");
-        help_->setText("Ready for one signed " + client + " connection within 90 seconds. Withdraw Consent stops sharing.");
+        help_->setText("Ready for one signed " + client +
+                       " connection within 90 seconds. Withdraw Consent stops sharing.");
     }
 }
 
@@ -242,10 +244,11 @@ void PracticeRoom::showRestingTexts()
         const QString host = nameOf(displayedHost());
         progress_->setText("VOICE TEST    /    TWO TURNS");
         outcome_->setText("Choose how to ask");
-        note_->setText("Try two generated questions or ask " + host + " yourself. Both tests use the speech model on this Mac.");
+        note_->setText("Try two generated questions or ask " + host +
+                       " yourself. Both tests use the speech model on this Mac.");
         detail_->setText("For an open conversation with ChatGPT or Claude, choose Personal chat above.");
-        help_->setText("Try “" + host + ", what is the word on the slide?” Then ask “" + host
-                       + ", can you spell it?” Allow each reply once. Escape stops the test.");
+        help_->setText("Try “" + host + ", what is the word on the slide?” Then ask “" + host +
+                       ", can you spell it?” Allow each reply once. Escape stops the test.");
         return;
     }
 
@@ -255,11 +258,16 @@ void PracticeRoom::showRestingTexts()
     const bool limited = devices_->isOn() || settings_.personalPresentation;
     progress_->setText("PERSONAL CHAT");
     outcome_->setText("Talk to " + displayName());
-    note_->setText(natural ? "Natural conversation. No wake name needed when alone. Final speech, including asides, can go to your chat as text."
-                           : "Questions you address or confirm go to your paired chat. Your Mac recognizes speech locally.");
-    detail_->setText(limited ? "Up to 30 minutes or 30 replies. Device limits still apply." : chat.sessionDescription());
+    note_->setText(
+        natural
+            ? "Natural conversation. No wake name needed when alone. Final speech, including asides, can go to your chat as text."
+            : "Questions you address or confirm go to your paired chat. Your Mac recognizes speech locally.");
+    detail_->setText(limited ? "Up to 30 minutes or 30 replies. Device limits still apply."
+                             : chat.sessionDescription());
     paired_->setTitle("Connect " + client + "…");
-    help_->setText("Ask " + client + " to connect to this Mac. The handover request appears here in the main window. Your assistant processes text online.");
+    help_->setText(
+        "Ask " + client +
+        " to connect to this Mac. The handover request appears here in the main window. Your assistant processes text online.");
 }
 
 void PracticeRoom::refreshStageControls()
@@ -276,10 +284,10 @@ void PracticeRoom::refreshGraph()
     auto& quality = AvatarQuality::shared();
     const auto decision = quality.decision();
     const bool measuring = previewReady();
-    gpuTrend_->refresh(measuring ? quality.trend() : std::vector<int>(), !video_ || !personalChat(), label(decision.tier),
-                       AvatarQuality::reasonTitle(decision.reason));
-    renderStats_->refresh(measuring ? std::optional(height(decision.tier)) : std::nullopt, hz(decision.tier), previewFPS(),
-                          voiceTiming_);
+    gpuTrend_->refresh(measuring ? quality.trend() : std::vector<int>(), !video_ || !personalChat(),
+                       label(decision.tier), AvatarQuality::reasonTitle(decision.reason));
+    renderStats_->refresh(measuring ? std::optional(height(decision.tier)) : std::nullopt, hz(decision.tier),
+                          previewFPS(), voiceTiming_);
 }
 
 } // namespace sollerin

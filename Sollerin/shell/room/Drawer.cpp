@@ -19,7 +19,8 @@ void PracticeRoom::mountDrawer()
     drawerButton_->setFace({220, 235, 231}, 10);
     drawerButton_->setToolTip("Control panel  Ctrl+,");
 
-    updateBadge_ = window_->add(new ui::Label("1", ui::font(13, ui::Weight::semibold), ui::color::white), {46, 690, 18, 18});
+    updateBadge_ =
+        window_->add(new ui::Label("1", ui::font(13, ui::Weight::semibold), ui::color::white), {46, 690, 18, 18});
     updateBadge_->setAlignment(Qt::AlignCenter);
     updateBadge_->setFill({180, 33, 66}, 9);
     updateBadge_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -117,7 +118,6 @@ void PracticeRoom::openFromDrawer(const QString& word)
         {"routes", &PracticeRoom::showMeetingPaths},
         {"signals", &PracticeRoom::openSignals},
         {"withdraw", &PracticeRoom::forgetThisMac},
-        {"access", &PracticeRoom::toggleLocalControl},
         {"report", &PracticeRoom::reportProblem},
     };
     if (const auto entry = entries.value(word)) {

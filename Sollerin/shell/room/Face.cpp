@@ -9,7 +9,6 @@
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/video/AvatarSignalBadge.h"
-#include "platform/core/Uuid.h"
 
 namespace sollerin {
 namespace {
@@ -19,8 +18,6 @@ using Rig = FaceContext::Rig;
 constexpr int restingFaceRate = 5;
 constexpr int cueFaceRate = 30;
 constexpr int maxFaceRate = 60;
-
-constexpr auto rigWords = words<Rig>({{Rig::none, "none"}, {Rig::portrait2d, "2d"}, {Rig::portrait3d, "portrait3d"}, {Rig::vrm, "vrm"}});
 
 Rig rigOn(const PracticeStage& stage)
 {
@@ -41,7 +38,9 @@ FaceContext PracticeRoom::faceContext()
         context.rig = rigOn(*stage_);
 
     const auto profile = currentProfile();
-    context.identity = QStringList{memoryProfile(), displayName(), profile ? profile->wakeName : "", rigWords.word(context.rig)}.join('|');
+    context.identity =
+        QStringList{memoryProfile(), displayName(), profile ? profile->wakeName : "", rigWords.word(context.rig)}.join(
+            '|');
 
     if (canEditPersonalChat() && live_ && live_->phase() != VoicePhase::finished && pairedController_)
         describeConversation(context);
@@ -54,10 +53,10 @@ void PracticeRoom::describeConversation(FaceContext& context)
     const auto activity = live_->cameraActivity();
     const auto phase = live_->phase();
 
-    if (signalPairing_)
-        context.pairing = uuidText(*signalPairing_);
+    context.pairing = signalPairing_;
     context.connected = live_->pairedAssistantTitle() && activity != disconnected;
-    context.paused = isOneOf(activity, offRecord, privacyPaused, droppedPoint, bargedIn, leaving, degraded) || isHeld(phase);
+    context.paused =
+        isOneOf(activity, offRecord, privacyPaused, droppedPoint, bargedIn, leaving, degraded) || isHeld(phase);
     context.speaking = phase == VoicePhase::speaking;
     context.thinking = phase == VoicePhase::thinking;
     context.listening = phase == VoicePhase::listening && isOneOf(activity, listening, waitingForName);

@@ -33,11 +33,12 @@ bool PracticeRoom::holdsLocalControl(const Peer& peer) const
     return pairedController_ == peer && macOwner_ == peer && localStageOwner_ == peer;
 }
 
-bool PracticeRoom::armHandoff(const std::shared_ptr<DeviceAudio>& route, const std::optional<Peer>& peer, bool manageMic)
+bool PracticeRoom::armHandoff(const std::shared_ptr<DeviceAudio>& route, const std::optional<Peer>& peer,
+                              bool manageMic)
 {
     const bool free = canEditPersonalChat() && !settings_.checkingRoom && !live_ && !pendingHandoff_ && !liveGrant_;
-    const bool routed = route && route == devices_->audio() && route->usesBlackHole()
-        && devices_->active().contains(DeviceSelection::audio);
+    const bool routed = route && route == devices_->audio() && route->usesBlackHole() &&
+                        devices_->active().contains(DeviceSelection::audio);
     const bool reachable = localServer_->id() && (!peer || isSelectedChat(*peer));
     const bool allowed = permitted(Permission::microphone) && (!manageMic || permitted(Permission::accessibility));
     if (!free || !routed || !reachable || !allowed)
@@ -100,22 +101,26 @@ bool PracticeRoom::scopeMatches(const Peer& peer, const LiveVoice* session, cons
     if (!liveGrant_ || liveGrant_->peer != peer || pairedController_ != peer || !session || !route)
         return false;
     const bool granted = liveGrant_->session.get() == session && liveGrant_->route.get() == route;
-    const bool current = live_.get() == session && devices_->audio().get() == route && session->virtualRoute.get() == route;
-    return granted && current && session->directZoom() && session->pairedAssistantTitle() && session->soloSecondsLeft() > 0
-        && localServer_->id() && !shuttingDown_ && peer.handoffClient() == selectedClientWord();
+    const bool current =
+        live_.get() == session && devices_->audio().get() == route && session->virtualRoute.get() == route;
+    return granted && current && session->directZoom() && session->pairedAssistantTitle() &&
+           session->soloSecondsLeft() > 0 && localServer_->id() && !shuttingDown_ &&
+           peer.handoffClient() == selectedClientWord();
 }
 
 std::optional<QString> PracticeRoom::formClient() const
 {
     const auto& peer = localServer_->handoffPeer();
-    const bool ready = !pendingHandoff_ && LiveVoice::available() && !hostProfiles_->pending() && permitted(Permission::microphone);
+    const bool ready =
+        !pendingHandoff_ && LiveVoice::available() && !hostProfiles_->pending() && permitted(Permission::microphone);
     return ready && peer && peer->handoffClient() == selectedClientWord() ? peer->handoffClient() : std::nullopt;
 }
 
 bool PracticeRoom::standaloneRequest() const
 {
-    return canEditPersonalChat() && !handedOver() && !screenWithdrawn_ && !devices_->isOn() && signalPairing_ && live_
-        && live_->canOfferStage() && pairedController_ && pairedController_->handoffClient() == selectedClientWord();
+    return canEditPersonalChat() && !handedOver() && !screenWithdrawn_ && !devices_->isOn() && signalPairing_ &&
+           live_ && live_->canOfferStage() && pairedController_ &&
+           pairedController_->handoffClient() == selectedClientWord();
 }
 
 void PracticeRoom::grantLocalStage()
@@ -128,8 +133,8 @@ void PracticeRoom::grantLocalStage()
 void PracticeRoom::activateLocalControls()
 {
     const auto session = live_;
-    const bool free = canEditPersonalChat() && !settings_.checkingRoom && !handedOver() && !screenWithdrawn_
-        && !devices_->isOn() && !hasSheet();
+    const bool free = canEditPersonalChat() && !settings_.checkingRoom && !handedOver() && !screenWithdrawn_ &&
+                      !devices_->isOn() && !hasSheet();
     const bool paired = session && session->phase() == VoicePhase::ready && session->pairedAssistantTitle();
     if (!free || !paired || !pairedController_ || macOwner_ != pairedController_ || !isSelectedChat(*pairedController_))
         return;
@@ -138,11 +143,12 @@ void PracticeRoom::activateLocalControls()
 
     const Peer peer = *pairedController_;
     localStageOwner_ = peer;
-    session->personalPeerCurrent = lifetime_.guard([this, weak = std::weak_ptr(session), peer, server = localServer_->id()] {
-        return live_ && live_ == weak.lock() && server && localServer_->id() == server && holdsLocalControl(peer)
-            && !shuttingDown_ && !devices_->isOn() && isSelectedChat(peer)
-            && (!macRemembered_ || trustedMac().allowed(selectedClientWord()));
-    });
+    session->personalPeerCurrent =
+        lifetime_.guard([this, weak = std::weak_ptr(session), peer, server = localServer_->id()] {
+            return live_ && live_ == weak.lock() && server && localServer_->id() == server && holdsLocalControl(peer) &&
+                   !shuttingDown_ && !devices_->isOn() && isSelectedChat(peer) &&
+                   (!macRemembered_ || trustedMac().allowed(selectedClientWord()));
+        });
     attention_.clear();
     renderHandoff();
     updateMenu();

@@ -48,7 +48,8 @@ void PracticeRoom::renderHandoff()
     const bool trusting = macOwner_ || !knownTrust_.empty();
     if (resting) {
         provider_->setEnabled(!macRequest_ && !presenting);
-        paired_->setEnabled(!macRequest_ && LiveVoice::available() && engineReady() && (!devices_->isOn() || devices_->ready()));
+        paired_->setEnabled(!macRequest_ && LiveVoice::available() && engineReady() &&
+                            (!devices_->isOn() || devices_->ready()));
     }
     withdrawRemembered_->setVisible(resting && trusting && !macRequest_);
     withdrawRemembered_->setTitle(macOwner_ ? "Withdraw Consent" : "Withdraw saved consent");
@@ -101,8 +102,9 @@ QString PracticeRoom::requestHint(const RequestState& state) const
         return "Use the teal button to hand over control. Remembering the verified assistant is optional.";
     if (!localStageOwner_)
         return {};
-    return screenWithdrawn_ ? "Screen access has ended. Withdraw Consent disconnects the chat."
-                            : "Your chat is connected. Copy the prompt only if needed. Stop Screen leaves voice available.";
+    return screenWithdrawn_
+               ? "Screen access has ended. Withdraw Consent disconnects the chat."
+               : "Your chat is connected. Copy the prompt only if needed. Stop Screen leaves voice available.";
 }
 
 void PracticeRoom::updateRequestCard(bool visible)
@@ -114,8 +116,9 @@ void PracticeRoom::updateRequestCard(bool visible)
 
     if (visible) {
         const auto asking = macRequest_ ? chatClientWords.parse(macRequest_->handoffClient()) : selectedClient();
-        requestSummary_->setText(title(asking.value_or(ChatClient::codex))
-                                 + " can control your avatar, Stage and mic. In natural mode, speech including asides goes to your chat as text. Use only one-to-one.");
+        requestSummary_->setText(
+            title(asking.value_or(ChatClient::codex)) +
+            " can control your avatar, Stage and mic. In natural mode, speech including asides goes to your chat as text. Use only one-to-one.");
         requestSummary_->setToolTip(requestSummary_->text());
         const auto id = requestWindow_ ? requestWindow_ : signalPairing_;
         if (id && !settings_.checkingRoom && !shuttingDown_)
@@ -134,8 +137,8 @@ void PracticeRoom::updateRequestCard(bool visible)
 
 PracticeRoom::MicAction PracticeRoom::micAction() const
 {
-    if (!localStageOwner_ || !holdsLocalControl(*localStageOwner_) || !live_ || devices_->isOn() || shuttingDown_
-        || settings_.checkingRoom)
+    if (!localStageOwner_ || !holdsLocalControl(*localStageOwner_) || !live_ || devices_->isOn() || shuttingDown_ ||
+        settings_.checkingRoom)
         return MicAction::hidden;
     if (live_->canRetryPersonalAudio())
         return MicAction::retry;
@@ -160,7 +163,7 @@ void PracticeRoom::renderMicAction(MicAction action)
 QString PracticeRoom::deviceHandoverDetail() const
 {
     const QString state = livePhase() == VoicePhase::listening ? "Listening on the virtual speaker."
-        : liveGrant_                                           ? "Your chat controls the virtual audio."
+                          : liveGrant_                         ? "Your chat controls the virtual audio."
                                                                : "Waiting for the paired chat.";
     const bool managesMic = liveGrant_ ? liveGrant_->manageMic : pendingHandoff_ && pendingHandoff_->manageMic;
     return state + ' ' + (managesMic ? "Mic control applies to the AI participant only." : "Zoom mic control is off.");
@@ -177,8 +180,8 @@ QString PracticeRoom::localStageDetail() const
 
 std::optional<Reply> PracticeRoom::guidance(const std::optional<Peer>& peer) const
 {
-    if (shuttingDown_ || !peer || pairedController_ != peer || !live_ || !live_->pairedAssistantTitle()
-        || !localServer_->id() || !isSelectedChat(*peer))
+    if (shuttingDown_ || !peer || pairedController_ != peer || !live_ || !live_->pairedAssistantTitle() ||
+        !localServer_->id() || !isSelectedChat(*peer))
         return std::nullopt;
 
     QString scope;
@@ -201,7 +204,8 @@ void PracticeRoom::copyHandoffPrompt()
         return copyHandoffButton_->setEnabled(false);
 
     QApplication::clipboard()->setText(*prompt);
-    handoverHint_->setText("Copied. Paste into the same " + title(selectedClient()) + " chat. Your current permissions stay unchanged.");
+    handoverHint_->setText("Copied. Paste into the same " + title(selectedClient()) +
+                           " chat. Your current permissions stay unchanged.");
     handoverHint_->show();
     help_->hide();
 }

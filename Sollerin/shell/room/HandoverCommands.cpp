@@ -46,8 +46,8 @@ struct PracticeRoom::HandoffProgress {
 
 Reply PracticeRoom::handoffStatus(const Peer& peer, bool explain) const
 {
-    const bool foreign = (pairedController_ && pairedController_ != peer)
-        || (pendingHandoff_ && pendingHandoff_->peer && pendingHandoff_->peer != peer);
+    const bool foreign = (pairedController_ && pairedController_ != peer) ||
+                         (pendingHandoff_ && pendingHandoff_->peer && pendingHandoff_->peer != peer);
     const auto progress = !foreign && isSelectedChat(peer) ? handoffProgress(peer) : std::nullopt;
     if (!progress)
         return refuse(Refusal::denied);
@@ -100,8 +100,8 @@ Reply PracticeRoom::macControl(const Json& params, const Peer& peer)
 {
     const auto verb = textAt(params, "action");
     const auto client = peer.handoffClient();
-    if (!verb || params.size() != 1 || !client || !localServer_->id() || !peer.stillRunning(*client)
-        || !canEditPersonalChat() || settings_.checkingRoom)
+    if (!verb || params.size() != 1 || !client || !localServer_->id() || !peer.stillRunning(*client) ||
+        !canEditPersonalChat() || settings_.checkingRoom)
         return refuse(Refusal::denied);
 
     if (verb == "status") {
@@ -135,7 +135,9 @@ Reply PracticeRoom::macReceipt(const Peer& peer)
                     {"active", active},
                     {"remembered", remembered},
                     {"pending", macRequest_ == peer && !active},
-                    {"scope", !active ? "none" : remembered ? "mac" : "session"}});
+                    {"scope", !active      ? "none"
+                              : remembered ? "mac"
+                                           : "session"}});
 }
 
 Reply PracticeRoom::macWithdraw(const Peer& peer)
@@ -161,8 +163,8 @@ Reply PracticeRoom::macWithdraw(const Peer& peer)
 Reply PracticeRoom::macListen(const Peer& peer)
 {
     const auto session = live_;
-    const bool entitled = holdsLocalControl(peer) && peer.handoffClient() == selectedClientWord()
-        && (!macRemembered_ || trustedMac().allowed(selectedClientWord()));
+    const bool entitled = holdsLocalControl(peer) && peer.handoffClient() == selectedClientWord() &&
+                          (!macRemembered_ || trustedMac().allowed(selectedClientWord()));
     if (!entitled || !session || !session->canStartPersonalAudio() || !session->startAfterHandover())
         return refuse(Refusal::denied);
     renderHandoff();

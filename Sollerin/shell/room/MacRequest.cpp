@@ -33,8 +33,8 @@ void PracticeRoom::showMacRequest(const Peer& peer)
         macRequest_ = peer;
         requestWindow_ = QUuid::createUuid();
         handoverWatch_.repeat(requestWatchInterval, [this, peer, id = *requestWindow_, server = localServer_->id()] {
-            checkMacRequest(id, server && localServer_->id() == server && !shuttingDown_
-                                    && peer.stillRunning(peer.handoffClient().value_or("")));
+            checkMacRequest(id, server && localServer_->id() == server && !shuttingDown_ &&
+                                    peer.stillRunning(peer.handoffClient().value_or("")));
         });
     }
     renderHandoff();
@@ -70,7 +70,8 @@ void PracticeRoom::acceptMacRequest(Peer peer, Acceptance acceptance)
 {
     const auto client = peer.handoffClient();
     const bool free = canEditPersonalChat() && !settings_.checkingRoom && !devices_->isOn();
-    if (!client || !peer.stillRunning(*client) || !free || (live_ && (pairedController_ != peer || !standaloneRequest())))
+    if (!client || !peer.stillRunning(*client) || !free ||
+        (live_ && (pairedController_ != peer || !standaloneRequest())))
         return;
 
     const bool clicked = acceptance != Acceptance::automatic;
@@ -79,7 +80,9 @@ void PracticeRoom::acceptMacRequest(Peer peer, Acceptance acceptance)
     if (acceptance == Acceptance::ownerClickAndSave) {
         const bool saved = trustedMac().remember(*client);
         refreshTrust();
-        trustNotice_ = saved && knownTrust_.contains(*client) ? "" : "This session only. macOS could not save the choice in Keychain.";
+        trustNotice_ = saved && knownTrust_.contains(*client)
+                           ? ""
+                           : "This session only. macOS could not save the choice in Keychain.";
     }
 
     const bool remembered = trustedMac().allowed(*client);
@@ -98,13 +101,16 @@ void PracticeRoom::acceptMacRequest(Peer peer, Acceptance acceptance)
     provider_->setCurrentIndex(client == "codex" ? 0 : 1);
     showRestingTexts();
     renderHandoff();
-    help_->setText(trustNotice_.isEmpty() ? "Control handed over. Your assistant can now connect this Mac." : trustNotice_);
+    help_->setText(trustNotice_.isEmpty() ? "Control handed over. Your assistant can now connect this Mac."
+                                          : trustNotice_);
 }
 
 // This runs inside a redraw, so the acceptance itself waits for a later turn and checks everything again.
 void PracticeRoom::autoAcceptIfTrusted()
 {
-    const auto trusted = [this] { return macOwner_ == pairedController_ || knownTrust_.contains(selectedClientWord()); };
+    const auto trusted = [this] {
+        return macOwner_ == pairedController_ || knownTrust_.contains(selectedClientWord());
+    };
     if (!standaloneRequest() || autoBinding_ == signalPairing_ || !trusted())
         return;
 

@@ -71,15 +71,17 @@ void PracticeRoom::prepareMeetingPath()
     const QString id = meetingRoutes_->preferred().id;
     if (id == "zoom_workplace")
         return help_->setText(workplaceHint(gatherEvidence(hasSDK_)));
-    if (!succeeded(meetingPath("meeting_route_connect", {{"route", id}, {"revision", meetingRoutes_->revision()}, {"people", 1}})))
+    if (!succeeded(meetingPath("meeting_route_connect",
+                               {{"route", id}, {"revision", meetingRoutes_->revision()}, {"people", 1}})))
         help_->setText("This rehearsal is unavailable. No meeting started.");
 }
 
 Reply PracticeRoom::meetingPath(const QString& action, const Json& params)
 {
     const bool selecting = action == "meeting_route_select";
-    const auto reply = meetingRoutes_->dispatch(action, params, {.active = routeBusy(), .evidence = gatherEvidence(hasSDK_)},
-                                                [this](const auto& path, int) { return launchMeetingPath(path.id); });
+    const auto reply =
+        meetingRoutes_->dispatch(action, params, {.active = routeBusy(), .evidence = gatherEvidence(hasSDK_)},
+                                 [this](const auto& path, int) { return launchMeetingPath(path.id); });
     if (!selecting || !succeeded(reply))
         return reply;
 

@@ -28,14 +28,16 @@ QString symbolFor(const Activity& activity)
         return "exclamationmark.bubble";
     if (activity.phase == VoicePhase::speaking)
         return "speaker.wave.2";
-    return activity.devicesOn && activity.phase != VoicePhase::attributing ? "video.circle" : "bubble.left.and.bubble.right";
+    return activity.devicesOn && activity.phase != VoicePhase::attributing ? "video.circle"
+                                                                           : "bubble.left.and.bubble.right";
 }
 
 QString titleFor(const Activity& activity)
 {
     if (isOneOf(activity.phase, VoicePhase::reviewing, VoicePhase::hand))
         return " Review";
-    if (activity.phase == VoicePhase::listening || (activity.continuousInput && activity.phase != VoicePhase::warmingUp))
+    if (activity.phase == VoicePhase::listening ||
+        (activity.continuousInput && activity.phase != VoicePhase::warmingUp))
         return " Listening";
     if (activity.phase == VoicePhase::speaking)
         return " Speaking";
@@ -57,7 +59,8 @@ QAction* hidden(QAction* item)
 void addQuitItem(QMenu* menu, const QKeySequence& key = {})
 {
     // `quit` would first ask every window to close, which a sheet can refuse.
-    ui::addMenuItem(menu, "Quit Sollerin™", [] { QCoreApplication::exit(); }, key)
+    ui::addMenuItem(
+        menu, "Quit Sollerin™", [] { QCoreApplication::exit(); }, key)
         ->setShortcutContext(Qt::ApplicationShortcut);
 }
 
@@ -85,8 +88,6 @@ void PracticeRoom::buildMainMenu()
     }
     if (settings_.practiceOnly) {
         add("Run in Background", &PracticeRoom::toBackground, "Ctrl+B");
-        if (practice)
-            accessItem_ = checkable(add("Allow local assistant controls", &PracticeRoom::toggleLocalControl));
         menu->addSeparator();
     }
     add("Meeting Signals…", &PracticeRoom::openSignals);
@@ -112,7 +113,9 @@ void PracticeRoom::buildStatusItem()
 {
     menuItem_ = std::make_unique<StatusItem>(act(&PracticeRoom::toForeground));
     auto* menu = menuItem_->menu();
-    const auto add = [&](const QString& title, Operation operation) { return ui::addMenuItem(menu, title, act(operation)); };
+    const auto add = [&](const QString& title, Operation operation) {
+        return ui::addMenuItem(menu, title, act(operation));
+    };
     const bool full = !settings_.personalPresentation;
 
     add("Show private controls", &PracticeRoom::toForeground);
@@ -129,11 +132,8 @@ void PracticeRoom::buildStatusItem()
     menuItem_->handOver = hidden(add("Hand over control to paired AI", &PracticeRoom::grantLocalStage));
     menuItem_->stopStage = hidden(add("Stop Screen", &PracticeRoom::stopStage));
     menuItem_->withdraw = hidden(add("Withdraw Consent", &PracticeRoom::forgetThisMac));
-    add("Stop conversation", &PracticeRoom::stopConversation);
     add("Stop virtual devices", &PracticeRoom::withdrawDevices);
     add("Stop presentation", &PracticeRoom::closeScreen);
-    if (full)
-        menuItem_->access = checkable(add("Allow local assistant controls", &PracticeRoom::toggleLocalControl));
     menu->addSeparator();
     addQuitItem(menu);
 }

@@ -20,11 +20,13 @@ bool shows(const MeetingSignals& signals, Badge badge)
 }
 
 // The assistant's cue replaces only the activities in which nothing more telling is going on.
-AvatarSignalBadge conversationBadge(const MeetingSignals& signals, AvatarSignalBadge activity)
+AvatarSignalBadge conversationBadge(MeetingSignals& signals, AvatarSignalBadge activity)
 {
     using enum AvatarSignalBadge;
     const auto cue = parseSignalBadge(signals.overlayCue());
-    return isOneOf(activity, listening, deciding, waitingForName, preparing, thinking) && shows(signals, cue) ? *cue : activity;
+    return isOneOf(activity, listening, deciding, waitingForName, preparing, thinking) && shows(signals, cue)
+               ? *cue
+               : activity;
 }
 
 std::optional<QString> captionFor(const MeetingSignals& signals, Badge badge)
@@ -49,6 +51,7 @@ void PracticeRoom::refreshCameraOverlay()
 {
     updateFacePose();
     auto& signals = *meetingSignals_;
+    const auto& overlay = signals.overlay();
     signals.setVoiceLanguage(live_ ? live_->indicatorLanguage() : std::nullopt);
 
     Badge badge;
@@ -56,19 +59,19 @@ void PracticeRoom::refreshCameraOverlay()
         badge = live_ ? conversationBadge(signals, live_->cameraActivity()) : AvatarSignalBadge::disconnected;
     if (isOneOf(badge, AvatarSignalBadge::recordingOn, AvatarSignalBadge::recordingOff) || !shows(signals, badge))
         badge.reset();
-    holdEyes(badge == AvatarSignalBadge::disconnected && signals.closeEyesWhenDisconnected());
+    holdEyes(badge == AvatarSignalBadge::disconnected && overlay.closeEyesWhenDisconnected);
 
     std::optional<QString> agent;
-    if (signals.overlayShowAgent() && live_)
+    if (overlay.showAgent && live_)
         agent = live_->pairedAssistantTitle();
-    const auto model = agent && signals.overlayShowModel() ? unlessEmpty(signals.overlayModelLabel()) : std::nullopt;
+    const auto model = agent && overlay.showModel ? unlessEmpty(signals.overlayModelLabel()) : std::nullopt;
 
-    feed_->setBadgeMaxWidth(signals.overlayMaxWidth());
+    feed_->setBadgeMaxWidth(overlay.maxWidth);
     feed_->setBadgeVersion(signals.visibleVersion());
-    feed_->setShowModel(signals.overlayShowModel());
+    feed_->setShowModel(overlay.showModel);
     feed_->setBadgeLanguage(signals.effectiveLanguage());
     feed_->setSignalBadge(badge);
-    feed_->setBadgeCorner(badgeCornerWords.parse(signals.overlayCorner()).value_or(AvatarBadgeCorner::middleLeft));
+    feed_->setBadgeCorner(badgeCornerWords.parse(overlay.corner).value_or(AvatarBadgeCorner::middleLeft));
     feed_->setBadgeCaption(captionFor(signals, badge));
     feed_->setCountryCode(unlessEmpty(signals.effectiveCountryCode()));
     feed_->setAgentLabel(agent);

@@ -5,7 +5,6 @@
 #include "Sollerin/avatar/GPUControls.h"
 #include "Sollerin/avatar/LocalPreview.h"
 #include "Sollerin/avatar/PortraitStage.h"
-#include "Sollerin/avatar/ProfileRigPreparation.h"
 #include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/consent/MacTrust.h"
 #include "Sollerin/control/LocalControlServer.h"
@@ -24,6 +23,7 @@
 #include "Sollerin/video/AvatarFeed.h"
 #include "Sollerin/voices/HostProfiles.h"
 #include "Sollerin/voices/HostProfilesPanel.h"
+#include "Sollerin/voices/ProfileRigPreparation.h"
 #include "Sollerin/zoom/MeetingRoutes.h"
 #include "platform/ui/Kit.h"
 
@@ -43,16 +43,6 @@ InterruptionGate::Mode storedInterruptionMode()
     return interruptionModeWords.parse(word).value_or(InterruptionGate::Mode::off);
 }
 
-std::unique_ptr<BackchannelSettings> storedIdlePolicy()
-{
-    auto policy = std::make_unique<BackchannelSettings>();
-    if (const auto saved = Defaults::standard().dictionary("solo.backchannels"))
-        policy->apply(*saved);
-    if (const auto enabled = Defaults::standard().boolean("solo.acknowledgments"))
-        policy->apply({{"enabled", *enabled}});
-    return policy;
-}
-
 template <class Component, class... Arguments>
 Component& madeOnce(std::unique_ptr<Component>& slot, Arguments&... arguments)
 {
@@ -65,7 +55,8 @@ Component& madeOnce(std::unique_ptr<Component>& slot, Arguments&... arguments)
 
 PracticeRoom::PracticeRoom()
     : settings_(launchSettings())
-    , window_(std::make_unique<ui::Window>("Sollerin™ · On this Mac", QSizeF(1036, 728), ui::WindowStyle{.miniaturizable = true}))
+    , window_(std::make_unique<ui::Window>("Sollerin™ · On this Mac", QSizeF(1036, 728),
+                                           ui::WindowStyle{.miniaturizable = true}))
     , hasSDK_(QFileInfo(settings_.sdkHelper).isExecutable())
     , animated_(AvatarStage::available() && stored("studioPrefers3D.v2"))
     , allowCues_(!stored("avatar.neutralOnly"))
@@ -73,11 +64,11 @@ PracticeRoom::PracticeRoom()
     , word_(PracticeSlide::choose(std::nullopt))
     , interruptionPreference_(storedInterruptionMode())
     , acknowledgmentPreference_(Defaults::standard().boolean("solo.acknowledgments").value_or(true))
-    , idlePolicy_(storedIdlePolicy())
+    , idlePolicy_(std::make_unique<BackchannelSettings>(BackchannelSettings::load(Defaults::standard())))
     , devices_(std::make_unique<DeviceController>(Defaults::standard()))
     , feed_(std::make_unique<AvatarFeed>())
     , meetingRoutes_(std::make_unique<MeetingRoutes>(Defaults::standard()))
-    , meetingSignals_(std::make_unique<MeetingSignals>(Defaults::standard()))
+    , meetingSignals_(std::make_unique<MeetingSignals>(Defaults::standard(), OverlayCatalog::standard()))
     , hostProfiles_(std::make_unique<HostProfiles>(settings_.checkingRoom ? nullptr : &Defaults::standard()))
     , personalSettings_(std::make_unique<PersonalChatSettings>(Defaults::standard()))
     , faces_(std::make_unique<FaceController>())
@@ -154,8 +145,6 @@ void PracticeRoom::start()
         updateMenu();
         refreshTrust();
         renderHandoff();
-        if (!stored("localControls.disabled"))
-            startLocalControl();
     }
 
     if (settings_.backgroundLaunch)

@@ -22,6 +22,7 @@ namespace sollerin {
 
 class AvatarFeed;
 class AvatarPlaybackClock;
+class BackchannelSettings;
 class DeviceAudio;
 class DeviceController;
 class FaceController;
@@ -45,7 +46,6 @@ class RenderStats;
 class StatusItem;
 class TimingHistory;
 class ZoomSelfMicBinding;
-struct BackchannelSettings;
 struct FaceContext;
 struct LaunchSettings;
 

@@ -3,12 +3,12 @@
 #include "Sollerin/avatar/AvatarStage.h"
 #include "Sollerin/avatar/PortraitRenderer.h"
 #include "Sollerin/avatar/PortraitStage.h"
-#include "Sollerin/avatar/ProfileRigPreparation.h"
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/video/AvatarFeed.h"
 #include "Sollerin/voices/HostProfiles.h"
+#include "Sollerin/voices/ProfileRigPreparation.h"
 #include "platform/ui/Kit.h"
 
 namespace sollerin {
@@ -56,7 +56,8 @@ bool PracticeRoom::prepareProfile(const HostProfile& profile)
     if (rigPreparation_->profile() == profile)
         return !rigPreparation_->frameReady() || requestProfileAtBoundary(profile);
 
-    rigPreparation_->warm(profile, stage_->portrait(), lifetime_.guard([this, profile](bool ready) { finishWarmUp(profile, ready); }));
+    rigPreparation_->warm(profile, stage_->portrait(),
+                          lifetime_.guard([this, profile](bool ready) { finishWarmUp(profile, ready); }));
     return true;
 }
 

@@ -15,8 +15,9 @@ void PracticeRoom::editQuality()
     enum Response { save, cancel, preview };
     const auto host = displayedHost();
     auto* form = new QualityForm({host, selectedVoice(host), currentProfile(), animated_}, *personalSettings_);
-    auto* sheet = new ui::Alert(displayName() + " · Voice & quality",
-                                "Natural mode sends final speech as text to your paired chat, including asides. Use it when you are alone.");
+    auto* sheet = new ui::Alert(
+        displayName() + " · Voice & quality",
+        "Natural mode sends final speech as text to your paired chat, including asides. Use it when you are alone.");
     sheet->setAccessory(form);
     sheet->addButton("Save");
     sheet->addButton("Cancel");
@@ -28,7 +29,7 @@ void PracticeRoom::editQuality()
             saveQuality(*form);
         } else if (response == preview) {
             previewEngine_ = resolved(form->preset()->voice);
-            previewVoice();
+            demo_->click();
         }
     }));
 }

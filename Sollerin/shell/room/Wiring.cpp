@@ -15,19 +15,21 @@ namespace sollerin {
 void PracticeRoom::wireDevices()
 {
     auto& devices = *devices_;
-    devices.canStart = lifetime_.guard([this] { return personalChat() && !live_ && !shuttingDown_ && !settings_.checkingRoom; });
+    devices.canStart =
+        lifetime_.guard([this] { return personalChat() && !live_ && !shuttingDown_ && !settings_.checkingRoom; });
     devices.interruptionMode = lifetime_.guard([this] { return interruptionModeWords.word(interruptionPreference_); });
     devices.handoffIdentity = lifetime_.guard([this] {
         const auto& signals = *meetingSignals_;
-        return std::optional(DeviceController::Identity{displayName(), signals.overlayEnabled() && signals.overlayShowAgent(),
-                                                        signals.overlayShowModel()});
+        return std::optional(DeviceController::Identity{
+            displayName(), signals.overlayEnabled() && signals.overlay().showAgent, signals.overlay().showModel});
     });
     devices.handoverAttention = lifetime_.guard([this](QWidget* button) {
         if (!settings_.checkingRoom && !shuttingDown_)
             attention_.show(button, deviceRequest_.toString());
     });
     devices.handoffClient = lifetime_.guard([this]() -> std::optional<QString> {
-        if (!personalChat() || settings_.personalPresentation || !localServer_->id() || (setupPeer_ && !isSelectedChat(*setupPeer_)))
+        if (!personalChat() || settings_.personalPresentation || !localServer_->id() ||
+            (setupPeer_ && !isSelectedChat(*setupPeer_)))
             return std::nullopt;
         return title(selectedClient());
     });
@@ -73,18 +75,18 @@ void PracticeRoom::provideFrame(std::function<void(std::optional<QByteArray>)> c
 void PracticeRoom::wireSignals()
 {
     auto& signals = *meetingSignals_;
-    signals.readState = lifetime_.guard([this] { return signalState(); });
     signals.canSetModel = lifetime_.guard([this] { return live_ && live_->pairedAssistantTitle(); });
     signals.measuredPlacement = lifetime_.guard([this]() -> std::optional<MeetingSignals::Placement> {
         const auto placement = feed_->badgePlacement();
         const auto badge = feed_->signalBadge();
         if (!placement || !badge)
             return std::nullopt;
-        return MeetingSignals::Placement{badgeInfo(*badge).rawValue, badgeCornerWords.word(placement->corner), placement->width};
+        return MeetingSignals::Placement{badgeInfo(*badge).rawValue, badgeCornerWords.word(placement->corner),
+                                         placement->width};
     });
-    signals.applyLive = lifetime_.guard([this](const Json& request) {
+    signals.applyLive = lifetime_.guard([this](const QString& id) {
         const auto session = live_;
-        return session ? session->applyMeetingSignal(request) : refuse(Refusal::unavailable);
+        return session ? session->applyMeetingSignal(id) : refuse(Refusal::unavailable);
     });
     signals.changed = act(&PracticeRoom::refreshCameraOverlay);
 
