@@ -39,9 +39,8 @@ void CameraActivation::activate()
 
 void CameraActivation::install()
 {
-    runInBackground([team = *DeviceInstallation::team(), done = lifetime_.guard([this](Activation outcome) {
-        finish(outcomeTexts.word(outcome));
-    })] { postToMain(std::bind_front(done, CameraService::activate(team))); });
+    runInBackground(std::bind_front(CameraService::activate, *DeviceInstallation::team()),
+                    lifetime_.guard([this](Activation outcome) { finish(outcomeTexts.word(outcome)); }));
 }
 
 void CameraActivation::finish(const QString& text)

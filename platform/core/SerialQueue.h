@@ -16,6 +16,18 @@ using Task = std::move_only_function<void()>;
 void postToMain(Task task);
 bool isMainThread();
 
+namespace detail {
+
+template <typename Work, typename Done>
+Task thenOnMain(Work work, Done done)
+{
+    return [work = std::move(work), done = std::move(done)]() mutable {
+        postToMain([result = work(), done = std::move(done)]() mutable { done(std::move(result)); });
+    };
+}
+
+} // namespace detail
+
 // A thread that runs tasks one at a time, in order. Destroying the queue waits for the running task and drops the
 // rest, so a queue declared after the members that its tasks use may capture `this`.
 class SerialQueue {
@@ -44,9 +56,7 @@ public:
     template <typename Work, typename Done>
     void async(Work work, Done done)
     {
-        async([work = std::move(work), done = std::move(done)]() mutable {
-            postToMain([result = work(), done = std::move(done)]() mutable { done(std::move(result)); });
-        });
+        async(detail::thenOnMain(std::move(work), std::move(done)));
     }
 
     bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
@@ -59,5 +69,12 @@ private:
 
 // Runs a task on a thread of its own that nobody waits for; the task must own everything it uses.
 void runInBackground(Task task);
+
+// The same, handing the result of `work` to `done` on the main thread.
+template <typename Work, typename Done>
+void runInBackground(Work work, Done done)
+{
+    runInBackground(detail::thenOnMain(std::move(work), std::move(done)));
+}
 
 } // namespace sollerin
