@@ -5,6 +5,7 @@ namespace sollerin {
 
 int rehearse();
 int passToBridge();
+int checkProfileBoundaries();
 int checkLocalVoices();
 int checkSpeechTiming();
 

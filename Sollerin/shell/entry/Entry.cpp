@@ -27,6 +27,8 @@ int enter(const QStringList& arguments)
         return renderReplyPCM(LocalHost::divu);
     case Errand::renderZudiva:
         return renderReplyPCM(LocalHost::zudiva);
+    case Errand::checkProfileBoundaries:
+        return checkProfileBoundaries();
     case Errand::checkLocalVoices:
         return checkLocalVoices();
     case Errand::checkSpeechTiming:
