@@ -41,7 +41,8 @@ TEST(ReplyChecks, SplitAtTheFirstSentenceEndThatLeavesTwoUsefulParts)
         EXPECT_EQ(parts.first, head);
         EXPECT_EQ(parts.rest, rest);
     }
-    for (const QString& whole : {"Yes, we can. " + rest, rest + " Is that right?", "We start with the harbour.  " + rest})
+    for (const QString& whole :
+         {"Yes, we can. " + rest, rest + " Is that right?", "We start with the harbour.  " + rest})
         EXPECT_EQ(LiveVoice::splitReply(whole).first, whole);
 }
 
@@ -75,7 +76,12 @@ TEST(TurnContinuation, SendsOnlyTheNewestPartOnceTheOldOneIsWithdrawn)
 
 TEST(TurnTiming, ReportsOnlyPlausibleIntervals)
 {
-    TurnTiming turn{.endSilence = 620, .speechEnd = 9, .decodeStart = 10, .decoded = 10.45, .chatStart = 10.5, .generationStart = 12.6};
+    TurnTiming turn{.endSilence = 620,
+                    .speechEnd = 9,
+                    .decodeStart = 10,
+                    .decoded = 10.45,
+                    .chatStart = 10.5,
+                    .generationStart = 12.6};
     EXPECT_EQ(timingLine(turn.metrics(13.4, 13.5)),
               "Voice in ~ 4.50 s  ·  Pause 0.62 s  ·  Recognition 0.45 s  ·  Chat 2.10 s  ·  Prep 0.80 s");
     EXPECT_FALSE(turn.metrics(13.4, std::nullopt).contains("voiceInMs"));
@@ -102,7 +108,8 @@ TEST(PairingRequest, QuotesTheScriptForAShellAndExplainsOnlyWhatApplies)
     EXPECT_TRUE(request.text().contains(R"(Run node "/a b/\$(x)\`y\`\"\\z.mjs" claude connect 0123456789AB once.)"));
     EXPECT_FALSE(request.text().contains("attribution=candidate") || request.text().contains(zoomInputGuidance));
     request.contextual = request.directZoom = true;
-    EXPECT_TRUE(request.text().contains("claude skip 0123456789AB TURN_ID") && request.text().endsWith(zoomInputGuidance));
+    EXPECT_TRUE(request.text().contains("claude skip 0123456789AB TURN_ID") &&
+                request.text().endsWith(zoomInputGuidance));
 }
 
 TEST(PersonalChatSettings, ChangeOnlyOnAWellFormedCurrentRequestWhileIdle)
@@ -112,16 +119,22 @@ TEST(PersonalChatSettings, ChangeOnlyOnAWellFormedCurrentRequestWhileIdle)
     const auto configure = [&](const Json& members, bool active = false) {
         return settings.dispatch(merged({{"action", "configure"}}, members), active);
     };
-    for (const Json& bad : {Json{{"revision", 1}}, Json{{"revision", 9}, {"ongoing", 1}}, Json{{"revision", 2.5}, {"ongoing", false}},
-                            Json{{"ongoing", false}}, Json{{"revision", 1}, {"ongoing", false}, {"reviewAll", true}}})
+    for (const Json& bad :
+         {Json{{"revision", 1}}, Json{{"revision", 9}, {"ongoing", 1}}, Json{{"revision", 2.5}, {"ongoing", false}},
+          Json{{"ongoing", false}}, Json{{"revision", 1}, {"ongoing", false}, {"reviewAll", true}}})
         EXPECT_EQ(configure(bad)["error"], "invalid") << bad;
     EXPECT_EQ(configure({{"revision", 1}, {"ongoing", false}}, true)["error"], "busy");
 
     defaults.set(PersonalChatSettings::hideDraftsKey, true);
     EXPECT_EQ(configure({{"revision", 1}, {"ongoing", false}})["error"], "stale");
-    EXPECT_EQ(configure({{"revision", 2}, {"ongoing", false}}),
-              (Json{{"ok", true}, {"revision", 3}, {"ongoing", false}, {"hidePersonalDrafts", true}, {"reviewAll", false},
-                    {"active", false}, {"natural", true}, {"keepListening", true}}));
+    EXPECT_EQ(configure({{"revision", 2}, {"ongoing", false}}), (Json{{"ok", true},
+                                                                      {"revision", 3},
+                                                                      {"ongoing", false},
+                                                                      {"hidePersonalDrafts", true},
+                                                                      {"reviewAll", false},
+                                                                      {"active", false},
+                                                                      {"natural", true},
+                                                                      {"keepListening", true}}));
     EXPECT_EQ(defaults.boolean("speech.limitPersonal.v1"), true);
 }
 

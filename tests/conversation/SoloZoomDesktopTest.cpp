@@ -52,7 +52,10 @@ protected:
                reaches(Phase::speaking);
     }
 
-    bool meetingHeardSound() { return std::ranges::any_of(meeting->heard(), [](float sample) { return sample > 0.05F; }); }
+    bool meetingHeardSound()
+    {
+        return std::ranges::any_of(meeting->heard(), [](float sample) { return sample > 0.05F; });
+    }
 
     std::unique_ptr<MeetingPeer> meeting;
     std::shared_ptr<DeviceAudio> route;
@@ -117,7 +120,8 @@ TEST_F(SoloZoom, TalksOverAnAcknowledgmentAndYieldsToAQuestionWithoutLosingItsSt
         if (!replyIsUnderWay())
             return false;
         say("Yeah.");
-        if (!waitUntil([&] { return session->reactionCounts()["ignored"] == 1 || session->phase() != Phase::speaking; }))
+        if (!waitUntil(
+                [&] { return session->reactionCounts()["ignored"] == 1 || session->phase() != Phase::speaking; }))
             return false;
         const Deadline dismissed(1s);
         if (!waitUntil([&] { return dismissed.hasPassed(); }) || session->phase() != Phase::speaking)

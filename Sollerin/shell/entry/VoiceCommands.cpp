@@ -11,10 +11,12 @@ bool replyRulesHold()
 {
     const QString reply = LocalVoiceCheck::lines.join(' ');
     const auto [first, rest] = LiveVoice::splitReply(reply);
-    const QStringList unspeakable = {QString(281, 'A'), "\n", "Hi\u200Dthere", "https://example.com", "**bold**", "[test](test)"};
+    const QStringList unspeakable = {QString(281, 'A'),     "\n",       "Hi\u200Dthere",
+                                     "https://example.com", "**bold**", "[test](test)"};
     return rest && first + ' ' + *rest == reply && !LiveVoice::splitReply("The price is 3.14.").rest &&
-           !LiveVoice::replyIssue(QString(280, 'A')) &&
-           std::ranges::all_of(unspeakable, [](const QString& text) { return LiveVoice::replyIssue(text).has_value(); });
+           !LiveVoice::replyIssue(QString(280, 'A')) && std::ranges::all_of(unspeakable, [](const QString& text) {
+               return LiveVoice::replyIssue(text).has_value();
+           });
 }
 
 } // namespace

@@ -135,7 +135,7 @@ void PracticeRoom::updateChoices()
         paired_->setTitle("Connect for Zoom demo…");
     pasted_->setEnabled(canSpeak && !live_ && !presenting && !devices_->isOn());
     timing_->setVisible(personalChat() && !live_ && !presenting);
-    timing_->setEnabled(canSpeak);
+    timing_->setEnabled(canSpeak && timingAvailable());
 }
 
 void PracticeRoom::updateStatusLine()

@@ -107,17 +107,12 @@ void PracticeRoom::panelAction(const QString& word)
 void PracticeRoom::openFromDrawer(const QString& word)
 {
     static const QMap<QString, void (PracticeRoom::*)()> entries{
-        {"profiles", &PracticeRoom::openProfiles},
-        {"voicePrefs", &PracticeRoom::editQuality},
-        {"gpu", &PracticeRoom::editGPU},
-        {"devices", &PracticeRoom::openDevices},
-        {"neutral", &PracticeRoom::toggleNeutralOnly},
-        {"idle", &PracticeRoom::toggleNaturalIdle},
-        {"screen", &PracticeRoom::openScreen},
-        {"viewer", &PracticeRoom::viewerAction},
-        {"routes", &PracticeRoom::showMeetingPaths},
-        {"signals", &PracticeRoom::openSignals},
-        {"withdraw", &PracticeRoom::forgetThisMac},
+        {"profiles", &PracticeRoom::openProfiles},  {"voicePrefs", &PracticeRoom::editQuality},
+        {"timing", &PracticeRoom::openTiming},      {"gpu", &PracticeRoom::editGPU},
+        {"devices", &PracticeRoom::openDevices},    {"neutral", &PracticeRoom::toggleNeutralOnly},
+        {"idle", &PracticeRoom::toggleNaturalIdle}, {"screen", &PracticeRoom::openScreen},
+        {"viewer", &PracticeRoom::viewerAction},    {"routes", &PracticeRoom::showMeetingPaths},
+        {"signals", &PracticeRoom::openSignals},    {"withdraw", &PracticeRoom::forgetThisMac},
         {"report", &PracticeRoom::reportProblem},
     };
     if (const auto entry = entries.value(word)) {

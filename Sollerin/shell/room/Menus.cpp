@@ -132,6 +132,7 @@ void PracticeRoom::buildStatusItem()
     menuItem_->handOver = hidden(add("Hand over control to paired AI", &PracticeRoom::grantLocalStage));
     menuItem_->stopStage = hidden(add("Stop Screen", &PracticeRoom::stopStage));
     menuItem_->withdraw = hidden(add("Withdraw Consent", &PracticeRoom::forgetThisMac));
+    add("Stop conversation", &PracticeRoom::stopConversation);
     add("Stop virtual devices", &PracticeRoom::withdrawDevices);
     add("Stop presentation", &PracticeRoom::closeScreen);
     menu->addSeparator();

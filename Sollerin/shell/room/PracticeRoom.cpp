@@ -21,6 +21,7 @@
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/shell/StatusItem.h"
 #include "Sollerin/video/AvatarFeed.h"
+#include "Sollerin/voices/ConversationMemory.h"
 #include "Sollerin/voices/HostProfiles.h"
 #include "Sollerin/voices/HostProfilesPanel.h"
 #include "Sollerin/voices/ProfileRigPreparation.h"
@@ -119,6 +120,7 @@ void PracticeRoom::launch()
     wireDevices();
     wireProfiles();
     wireSignals();
+    wireConversation();
     if (settings_.practiceOnly && !settings_.personalPresentation)
         mountDrawer();
     idle();

@@ -6,13 +6,16 @@
 #include "Sollerin/conversation/VoicePhase.h"
 #include "Sollerin/devices/HandoverAttention.h"
 #include "Sollerin/listening/InterruptionGate.h"
+#include "Sollerin/listening/MeetingSignals.h"
 #include "Sollerin/shell/ControlPanel.h"
 #include "Sollerin/voices/HostProfile.h"
+#include "Sollerin/voices/TimedSpeech.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/SerialQueue.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/Forward.h"
 
+#include <QPointer>
 #include <QUuid>
 #include <set>
 
@@ -23,6 +26,7 @@ namespace sollerin {
 class AvatarFeed;
 class AvatarPlaybackClock;
 class BackchannelSettings;
+class ConversationMemory;
 class DeviceAudio;
 class DeviceController;
 class FaceController;
@@ -35,7 +39,6 @@ class LocalControlServer;
 class LocalPreview;
 class MacTrust;
 class MeetingRoutes;
-class MeetingSignals;
 class MeetingSignalsPanel;
 class PersonalChatSettings;
 class PortraitRenderer;
@@ -334,7 +337,59 @@ private:
     ui::Window* viewer_ = nullptr;
     PracticeStage* attendee_ = nullptr;
 
-    // The conversation.
+    // Conversation.cpp: the one way into a voice session, and the actions that lead there.
+    struct SessionStart {
+        std::optional<QString> excerpt;
+        std::optional<TimedSpeech> timedSpeech;
+        // Asked once, when the assistant is about to start listening to the meeting.
+        std::function<bool()> readerStart;
+        // The control server's instance, for a signed invitation in place of a pairing code.
+        std::optional<QString> offer;
+    };
+
+    // Wraps a callback so that it runs only while the present session is still the room's.
+    template <typename Function>
+    auto whileLive(Function function)
+    {
+        return lifetime_.guard([this, session = std::weak_ptr(live_), function](auto&&... arguments) {
+            if (live_ && live_ == session.lock())
+                function(std::forward<decltype(arguments)>(arguments)...);
+        });
+    }
+
+    void wireConversation();
+    // Does nothing when it may not start a session.
+    void begin(PracticeInput input, const SessionStart& start);
+    bool mayBegin(PracticeInput input, const SessionStart& start);
+    void labelSession(PracticeInput input, const SessionStart& start);
+    void routeSession(const SessionStart& start);
+    void personalizeSession(const SessionStart& start);
+    void prepareSoloSession(const SessionStart& start);
+    void followSession();
+    void showVoiceTiming(const std::map<QString, int>& metrics);
+    ConversationMemory& conversationMemory();
+    void rememberConfirmedReply();
+    void chooseClient();
+    void useChat();
+    void readCopied();
+    void previewVoice();
+    void stopConversation();
+
+    // SessionState.cpp: how the window follows the session.
+    void observePracticeState();
+    void showPhase(VoicePhase phase);
+    void endDelegation(const LiveVoice& session);
+    void showMicrophoneLine(const LiveVoice& session);
+    MeetingSignals::State signalState() const;
+
+    // SpeechTiming.cpp
+    bool timingAvailable() const;
+    static std::optional<TimedSpeech> timingPlan(const Json& params);
+    void openTiming();
+    void showTiming(const TimedSpeech& plan);
+
+    QPointer<QWidget> timingSheet_;
+    std::unique_ptr<ConversationMemory> conversationMemory_;
     std::shared_ptr<LiveVoice> live_;
     std::optional<QUuid> signalPairing_;
     InterruptionGate::Mode interruptionPreference_;
