@@ -81,9 +81,9 @@ void NativeMeeting::start()
         controls_.primary->setEnabled(false);
         return;
     }
-    runInBackground([listenOnly = listenOnly_, done = lifetime_.guard([this](const Status& answer) { checked(answer); })] {
-        postToMain([done, answer = status(listenOnly)]() mutable { done(answer); });
-    });
+    runInBackground([listenOnly = listenOnly_, done = lifetime_.guard([this](const Status& answer) {
+        checked(answer);
+    })] { postToMain([done, answer = status(listenOnly)]() mutable { done(answer); }); });
 }
 
 void NativeMeeting::checked(const Status& status)
@@ -95,7 +95,9 @@ void NativeMeeting::checked(const Status& status)
             fail();
         return;
     }
-    controls_.label->setText(listenOnly_ ? "Listening unavailable" : status.ready ? "Live Zoom · Preview" : "Live Zoom unavailable");
+    controls_.label->setText(listenOnly_    ? "Listening unavailable"
+                             : status.ready ? "Live Zoom · Preview"
+                                            : "Live Zoom unavailable");
     controls_.message->setText(status.reason);
     controls_.detail->setText("No meeting opened. Your Mac’s microphone, camera and Zoom app are unchanged.");
     finish();

@@ -38,7 +38,8 @@ bool NativeMeeting::passesHeadlessCheck()
 bool NativeMeeting::checkJoin(const State& state)
 {
     receive(state);
-    if (child_ || writer_ || pairing_ || pending_ || controls_.primary->isEnabled() || !controls_.preview->isHidden() || !choices_)
+    if (child_ || writer_ || pairing_ || pending_ || controls_.primary->isEnabled() || !controls_.preview->isHidden() ||
+        !choices_)
         return false;
     return choices_->checkSelection() && controls_.primary->isEnabled() && holds(pending_, "chatConsent", "yes") &&
            holds(pending_, "allowHostRecording", state.hostRecordingChoice ? "yes" : "no");
@@ -47,7 +48,10 @@ bool NativeMeeting::checkJoin(const State& state)
 bool NativeMeeting::checkListening()
 {
     return listenOnly_ &&
-           checkJoin({.message = "Offline preview · No audio or meeting.", .action = "join", .hostRecordingChoice = true, .listenOnly = true}) &&
+           checkJoin({.message = "Offline preview · No audio or meeting.",
+                      .action = "join",
+                      .hostRecordingChoice = true,
+                      .listenOnly = true}) &&
            holds(pending_, "participantsConsent", "yes");
 }
 

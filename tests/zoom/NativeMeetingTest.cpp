@@ -5,6 +5,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Folders.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/core/Words.h"
 #include "platform/ui/Kit.h"
 #include "tests/support/main/Testing.h"
 
@@ -61,8 +62,11 @@ TEST(NativeMeetingState, IsAcceptedOnlyInTheModeThatItFits)
     };
     for (const auto& [members, modes] : cases) {
         for (const bool listenOnly : {false, true}) {
-            const auto decoded = NativeMeetingState::decode(toBytes(state(merged(members, {{"listenOnly", listenOnly}}))));
-            EXPECT_EQ(decoded && decoded->isAcceptable(listenOnly), isOneOf(modes, "both", listenOnly ? "listen" : "run")) << members;
+            const auto decoded =
+                NativeMeetingState::decode(toBytes(state(merged(members, {{"listenOnly", listenOnly}}))));
+            EXPECT_EQ(decoded && decoded->isAcceptable(listenOnly),
+                      isOneOf(modes, "both", listenOnly ? "listen" : "run"))
+                << members;
         }
     }
     EXPECT_FALSE(NativeMeetingState::decode(toBytes(state(Json::object())))->isAcceptable(true));
@@ -99,8 +103,14 @@ protected:
         meeting->start();
     }
 
-    [[nodiscard]] bool offers(const QString& title) { return waitUntil([&] { return controls.primary->title() == title; }); }
-    [[nodiscard]] bool finishes() { return waitUntil([&] { return meeting->finished(); }); }
+    [[nodiscard]] bool offers(const QString& title)
+    {
+        return waitUntil([&] { return controls.primary->title() == title; });
+    }
+    [[nodiscard]] bool finishes()
+    {
+        return waitUntil([&] { return meeting->finished(); });
+    }
 
     template <typename Widget>
     Widget* shown() const
@@ -114,22 +124,27 @@ protected:
 
     Json received() const
     {
-        return parseJson('[' + readFile(runtime.filePath("received"), 4096).value_or("").trimmed().replace('\n', ',') + ']').value();
+        return parseJson('[' + readFile(runtime.filePath("received"), 4096).value_or("").trimmed().replace('\n', ',') +
+                         ']')
+            .value();
     }
 
     const QTemporaryDir runtime;
     ui::Window window{"Launcher", {520, 500}};
-    const NativeMeeting::Controls controls{window.add(new ui::Label, {}),  window.add(new ui::Label, {}),
-                                           window.add(new ui::Label, {}),  window.add(new ui::Button, {}),
-                                           window.add(new ui::Button, {}), window.add(new ui::ImageView, {20, 200, 480, 270})};
+    const NativeMeeting::Controls controls{
+        window.add(new ui::Label, {}),  window.add(new ui::Label, {}),
+        window.add(new ui::Label, {}),  window.add(new ui::Button, {}),
+        window.add(new ui::Button, {}), window.add(new ui::ImageView, {20, 200, 480, 270})};
     std::optional<NativeMeeting> meeting;
 };
 
 TEST_F(NativeMeetingTest, JoinsWithConsentGrantsATurnAndStopsInOrder)
 {
-    start(false, {toBytes(state({{"action", "join"}, {"hostRecordingChoice", true}, {"maxTurns", 3}})),
-                  toBytes(state({{"action", "confirm"}, {"turn", "one"}, {"turnLimit", 3}, {"completed", 0}, {"chatSuffix", "ab12"}})),
-                  toBytes(state({{"pairing", true}})), toBytes(state({{"final", true}, {"message", "Left."}}))});
+    start(false,
+          {toBytes(state({{"action", "join"}, {"hostRecordingChoice", true}, {"maxTurns", 3}})),
+           toBytes(state(
+               {{"action", "confirm"}, {"turn", "one"}, {"turnLimit", 3}, {"completed", 0}, {"chatSuffix", "ab12"}})),
+           toBytes(state({{"pairing", true}})), toBytes(state({{"final", true}, {"message", "Left."}}))});
     ASSERT_TRUE(offers("Confirm & join"));
     EXPECT_FALSE(controls.primary->isEnabled());
     shown<ui::PopUp>()->setCurrentIndex(1);
@@ -146,9 +161,10 @@ TEST_F(NativeMeetingTest, JoinsWithConsentGrantsATurnAndStopsInOrder)
     controls.stop->click();
     ASSERT_TRUE(waitUntil([&] { return controls.message->text() == "Left." || meeting->finished(); }) && finishes());
     EXPECT_EQ(controls.detail->text(), "No automatic replay.");
-    EXPECT_EQ(received(), (Json{{{"action", "join"}, {"chatConsent", "yes"}, {"allowHostRecording", "no"}, {"turnLimit", "3"}},
-                                {{"action", "confirm"}, {"turn", "one"}},
-                                {{"action", "stop"}}}));
+    EXPECT_EQ(received(),
+              (Json{{{"action", "join"}, {"chatConsent", "yes"}, {"allowHostRecording", "no"}, {"turnLimit", "3"}},
+                    {{"action", "confirm"}, {"turn", "one"}},
+                    {{"action", "stop"}}}));
     EXPECT_TRUE(waitUntil([] { return !QFileInfo::exists(folders::caches() + "/sollerin-live-" + code); }));
     controls.stop->click();
     EXPECT_FALSE(meeting);
@@ -156,8 +172,11 @@ TEST_F(NativeMeetingTest, JoinsWithConsentGrantsATurnAndStopsInOrder)
 
 TEST_F(NativeMeetingTest, SharesOnlyTheSelectedWordsAndStopsAtABadLine)
 {
-    start(true, {toBytes(state({{"listenOnly", true}, {"action", "review"}, {"draftID", clip}, {"draftText", "Private. Next steps ."}})),
-                 "not a state"});
+    start(
+        true,
+        {toBytes(state(
+             {{"listenOnly", true}, {"action", "review"}, {"draftID", clip}, {"draftText", "Private. Next steps ."}})),
+         "not a state"});
     ASSERT_TRUE(offers("Send selection"));
     shown<ExcerptReview>()->select(" ");
     EXPECT_FALSE(controls.primary->isEnabled());
@@ -173,7 +192,8 @@ TEST_F(NativeMeetingTest, SharesOnlyTheSelectedWordsAndStopsAtABadLine)
 TEST_F(NativeMeetingTest, LaunchesNothingAfterABadProbeOrIntoAUsedFolder)
 {
     const QByteArray longReason = R"({"ready":true,"reason":")" + QByteArray(321, 'x') + "\"}";
-    for (const auto& answer : {QByteArray("{}"), longReason, R"({"ready":true,"reason":"x"})" + QByteArray(4096, ' ')}) {
+    for (const auto& answer :
+         {QByteArray("{}"), longReason, R"({"ready":true,"reason":"x"})" + QByteArray(4096, ' ')}) {
         writeTestFile(runtime.filePath("status"), answer);
         EXPECT_EQ(NativeMeeting::status(false).reason, "The native Zoom connection could not be verified.");
     }
