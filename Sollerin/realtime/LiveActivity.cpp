@@ -16,12 +16,35 @@ constexpr qsizetype maxCaptionUtf16Units = 400;
 
 bool LiveActivity::isKind(const QString& kind)
 {
-    static const std::set<QString> kinds = {
-        "connected", "user_speaking", "assistant_speaking", "delegating", "interrupted", "question", "answered",
-        "declined", "extended", "muted", "resumed", "granted", "screen_read", "screen_stopped", "assistant_withdrawn",
-        "stage", "face", "gpu", "provider_audio", "assistant_quiet", "delegation_requested", "delegation_blocked",
-        "delegation_delivered", "delegation_declined", "delegation_completed", "profile_queued", "profile_applied",
-        "profile_failed", "output_consumed"};
+    static const std::set<QString> kinds = {"connected",
+                                            "user_speaking",
+                                            "assistant_speaking",
+                                            "delegating",
+                                            "interrupted",
+                                            "question",
+                                            "answered",
+                                            "declined",
+                                            "extended",
+                                            "muted",
+                                            "resumed",
+                                            "granted",
+                                            "screen_read",
+                                            "screen_stopped",
+                                            "assistant_withdrawn",
+                                            "stage",
+                                            "face",
+                                            "gpu",
+                                            "provider_audio",
+                                            "assistant_quiet",
+                                            "delegation_requested",
+                                            "delegation_blocked",
+                                            "delegation_delivered",
+                                            "delegation_declined",
+                                            "delegation_completed",
+                                            "profile_queued",
+                                            "profile_applied",
+                                            "profile_failed",
+                                            "output_consumed"};
     return kinds.contains(kind);
 }
 

@@ -17,7 +17,8 @@ constexpr qsizetype maxSpokenBytes = 280;
 bool LiveAssistantLink::safeLine(const QString& text, qsizetype limit)
 {
     return !text.trimmed().isEmpty() && text.size() <= limit && !hasControlCharacter(text) && !hasLineBreak(text) &&
-           !containsMatch(text, R"((?i)sk-|bearer\s|https?://|@|-----BEGIN|\b(?:password|passcode|secret key|api key)\b)");
+           !containsMatch(text,
+                          R"((?i)sk-|bearer\s|https?://|@|-----BEGIN|\b(?:password|passcode|secret key|api key)\b)");
 }
 
 bool LiveAssistantLink::isSpeakable(const QString& text)
@@ -60,11 +61,13 @@ Reply LiveAssistantLink::control(const Json& params, double now, const Send& sen
                         : status(now);
     }
 
-    const auto message = action == "withdraw" ? Json{{"type", "withdraw_assistant"}} : outcome(params);
+    auto message = outcome(params);
+    if (action == "withdraw") {
+        state_ = State::withdrawn;
+        message = Json{{"type", "withdraw_assistant"}};
+    }
     if (!message)
         return refuse(Refusal::denied);
-    if (action == "withdraw")
-        state_ = State::withdrawn;
     request_.reset();
     return send(*message) ? status(now) : refuse(Refusal::unavailable);
 }

@@ -109,7 +109,8 @@ bool LiveFeedPipe::launch(Command worker, const Json& start)
         std::move(process_->output), maxIncomingLineBytes, [this](const QByteArray& line) { receive(line); },
         [this](LineReader::End) { fail(); });
     const bool accepted = send(start);
-    runInBackground([writer = writer_, input = std::move(process_->input), failed = lifetime_.guard([this] { notify(onFailure); })] {
+    runInBackground([writer = writer_, input = std::move(process_->input),
+                     failed = lifetime_.guard([this] { notify(onFailure); })] {
         if (!writer->run(input))
             postToMain(failed);
     });

@@ -15,7 +15,8 @@ struct Statistic {
     int highest = std::numeric_limits<std::int32_t>::max();
 };
 
-constexpr Statistic playbackStatistics[] = {{"queuedFrames"}, {"consumedFrames"}, {"voicedFrames"}, {"cutCount"}, {"gapCount"}};
+constexpr Statistic playbackStatistics[] = {
+    {"queuedFrames"}, {"consumedFrames"}, {"voicedFrames"}, {"cutCount"}, {"gapCount"}};
 constexpr Statistic timingStatistics[] = {
     {"samples", 0, 256},
     {"capacity", 256, 256},
@@ -29,11 +30,33 @@ constexpr Statistic timingStatistics[] = {
     {"verificationMaxMS", 0, 10'000},
 };
 
-const std::set<QString> closeReasons = {
-    "stop", "roster_changed", "changed", "owner_lost", "route_lost", "stream_lost", "output_failed", "input_failed",
-    "start_timeout", "expired", "network", "connection_lost", "remote_hangup", "closed", "limit", "worker_lost",
-    "worker_unavailable", "privacy", "inactive", "protocol", "provider", "zoom_mic_muted", "zoom_mic_unknown",
-    "close_unconfirmed", "voice_failed", "route_changed", "backpressure"};
+const std::set<QString> closeReasons = {"stop",
+                                        "roster_changed",
+                                        "changed",
+                                        "owner_lost",
+                                        "route_lost",
+                                        "stream_lost",
+                                        "output_failed",
+                                        "input_failed",
+                                        "start_timeout",
+                                        "expired",
+                                        "network",
+                                        "connection_lost",
+                                        "remote_hangup",
+                                        "closed",
+                                        "limit",
+                                        "worker_lost",
+                                        "worker_unavailable",
+                                        "privacy",
+                                        "inactive",
+                                        "protocol",
+                                        "provider",
+                                        "zoom_mic_muted",
+                                        "zoom_mic_unknown",
+                                        "close_unconfirmed",
+                                        "voice_failed",
+                                        "route_changed",
+                                        "backpressure"};
 
 // Exactly the listed statistics, or none of them.
 Json clean(const Json& values, std::span<const Statistic> statistics)
@@ -59,7 +82,8 @@ Json cleanPlayback(const Json& values)
 
 Json LiveMeter::Numbers::fields() const
 {
-    return {{"counts", counts}, {"expired", expired}, {"overflow", overflow}, {"playback", playback}, {"timing", timing}};
+    return {
+        {"counts", counts}, {"expired", expired}, {"overflow", overflow}, {"playback", playback}, {"timing", timing}};
 }
 
 LiveMeter::LiveMeter(QString id, double now, const LiveTuning& settings)
@@ -132,7 +156,8 @@ Reply LiveMeter::read(const Json& request) const
         return refuse(Refusal::stale);
     const auto after = asWholeNumber(request.value("after", Json(0)));
     const auto limit = asWholeNumber(request.value("limit", Json(6)));
-    if (!after || !limit || *after < 0 || *after > sequence_ || (*after != 0 && !namesSession) || *limit < 1 || *limit > 12)
+    if (!after || !limit || *after < 0 || *after > sequence_ || (*after != 0 && !namesSession) || *limit < 1 ||
+        *limit > 12)
         return refuse(Refusal::invalid);
 
     const std::int64_t forgotten = sequence_ - std::ssize(rows_);

@@ -21,8 +21,8 @@ std::optional<LivePlan> requiredFields(const Json& request)
     using enum LiveMode;
     const auto mode = liveModeWords.parse(textAt(request, "mode"));
     const auto people = integerWithin(request, "people", 1, 16);
-    const auto seconds =
-        integerWithin(request, "seconds", shortestSeconds, mode == gptLive ? LivePlan::longestSeconds : longestUnpaidSeconds);
+    const auto seconds = integerWithin(request, "seconds", shortestSeconds,
+                                       mode == gptLive ? LivePlan::longestSeconds : longestUnpaidSeconds);
     const auto floor = LivePlan::floorWords.parse(textAt(request, "floor"));
     const auto window = LivePlan::windowWords.parse(textAt(request, "window"));
     const auto avatar = boolAt(request, "avatar");
@@ -44,7 +44,9 @@ bool readOptions(const Json& request, LivePlan& plan)
         if (value)
             field = *value;
     };
-    const auto readSwitch = [&](std::string_view key, bool& field) { read(key, plan.paid(), field, boolAt(request, key)); };
+    const auto readSwitch = [&](std::string_view key, bool& field) {
+        read(key, plan.paid(), field, boolAt(request, key));
+    };
     const auto readWord = [&](std::string_view key, bool allowed, auto& field, const char* first, const char* second) {
         const auto word = textAt(request, key);
         read(key, allowed && isOneOf(word, first, second), field, word);
@@ -91,7 +93,8 @@ std::optional<LivePlan> LivePlan::parse(const Json& request, int defaultSeconds)
                                "visualBrief", "source", "assistant", "proactive", "activity", "extensionLimitSeconds",
                                "micPolicy", "profileSwitch", "allowReconnect", "retainContext"}))
         return std::nullopt;
-    auto plan = requiredFields(textAt(request, "mode") == "gpt_live" ? merged({{"seconds", defaultSeconds}}, request) : request);
+    auto plan = requiredFields(textAt(request, "mode") == "gpt_live" ? merged({{"seconds", defaultSeconds}}, request)
+                                                                     : request);
     return plan && readOptions(request, *plan) && isConsistent(*plan) ? plan : std::nullopt;
 }
 
@@ -105,8 +108,9 @@ LivePlan LivePlan::usingKeychainIfAvailable(bool available) const
 
 bool LiveReviewClock::needsEntry(LiveMode mode, const std::optional<LivePlan>& plan)
 {
-    return mode == LiveMode::save || (mode == LiveMode::gptLive && plan &&
-                                      isOneOf(plan->credential, LivePlan::Credential::once, LivePlan::Credential::save));
+    return mode == LiveMode::save ||
+           (mode == LiveMode::gptLive && plan &&
+            isOneOf(plan->credential, LivePlan::Credential::once, LivePlan::Credential::save));
 }
 
 double LiveReviewClock::end(LiveMode mode, const std::optional<LivePlan>& plan, double now)

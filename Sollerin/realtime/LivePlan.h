@@ -29,7 +29,8 @@ struct LivePlan {
 
     static constexpr auto floorWords =
         words<Floor>({{Floor::listen, "listen"}, {Floor::granted, "operator"}, {Floor::conversation, "conversation"}});
-    static constexpr auto windowWords = words<Window>({{Window::off, "off"}, {Window::text, "text"}, {Window::image, "image"}});
+    static constexpr auto windowWords =
+        words<Window>({{Window::off, "off"}, {Window::text, "text"}, {Window::image, "image"}});
     static constexpr auto credentialWords = words<Credential>({{Credential::none, "none"},
                                                                {Credential::once, "once"},
                                                                {Credential::save, "save"},

@@ -30,7 +30,8 @@ public:
 
     // `commit` is asked last, with the new deadline; nothing changes unless it agrees.
     bool extend(const Json& request, double now, const std::function<bool(double deadline)>& commit);
-    // "mute", "interrupt", "grant" and "resume" move the floor; "stop", "roster_changed" and "privacy" close it for good.
+    // "mute", "interrupt", "grant" and "resume" move the floor; "stop", "roster_changed" and "privacy" close it for
+    // good.
     bool change(const QString& word, double now);
 
 private:

@@ -73,8 +73,11 @@ std::optional<LiveTuning> LiveTuning::applying(const Json& patch) const
 
 Json LiveTuning::fields() const
 {
-    Json all = {{"voiceMode", voiceMode}, {"brandSize", brandSize}, {"showBuild", showBuild},
-                {"expressive", expressive}, {"fastCues", fastCues}};
+    Json all = {{"voiceMode", voiceMode},
+                {"brandSize", brandSize},
+                {"showBuild", showBuild},
+                {"expressive", expressive},
+                {"fastCues", fastCues}};
     for (const auto& integer : integerFields)
         all[integer.key] = this->*integer.field;
     return all;
@@ -82,7 +85,9 @@ Json LiveTuning::fields() const
 
 Json LiveTuning::speech() const
 {
-    return {{"speechThresholdDb", speechThresholdDb}, {"speechAttackMs", speechAttackMs}, {"speechReleaseMs", speechReleaseMs}};
+    return {{"speechThresholdDb", speechThresholdDb},
+            {"speechAttackMs", speechAttackMs},
+            {"speechReleaseMs", speechReleaseMs}};
 }
 
 Json LiveTuning::encode() const

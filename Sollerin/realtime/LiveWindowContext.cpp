@@ -34,7 +34,10 @@ LiveWindowContext::State LiveWindowContext::state()
 Json LiveWindowContext::status()
 {
     const bool ready = selected();
-    return {{"state", stateWords.word(state_)}, {"selected", ready}, {"busy", reading_ != nullptr}, {"jpegAllowed", ready && jpegAllowed_}};
+    return {{"state", stateWords.word(state_)},
+            {"selected", ready},
+            {"busy", reading_ != nullptr},
+            {"jpegAllowed", ready && jpegAllowed_}};
 }
 
 void LiveWindowContext::end(State state)
@@ -106,18 +109,22 @@ void LiveWindowContext::capture(Read read, std::function<void(const Reply&)> don
         done(finishRead(outcome, generation));
     });
     runInBackground([window = window_, read, cancelled = reading_, finish = std::move(finish)]() mutable {
-        postToMain([outcome = observe(*window, read, *cancelled), finish = std::move(finish)]() mutable { finish(outcome); });
+        postToMain(
+            [outcome = observe(*window, read, *cancelled), finish = std::move(finish)]() mutable { finish(outcome); });
     });
 }
 
 std::optional<QSize> LiveWindowContext::readingSize(QSize window)
 {
-    const double factor = std::min(1.0, double(WindowObservation::longestSide) / std::max({window.width(), window.height(), 1}));
+    const double factor =
+        std::min(1.0, double(WindowObservation::longestSide) / std::max({window.width(), window.height(), 1}));
     const QSize size = window * factor;
-    return std::min(size.width(), size.height()) >= WindowObservation::shortestSide ? std::optional(size) : std::nullopt;
+    return std::min(size.width(), size.height()) >= WindowObservation::shortestSide ? std::optional(size)
+                                                                                    : std::nullopt;
 }
 
-LiveWindowContext::Outcome LiveWindowContext::observe(ForeignWindow& window, Read read, const std::atomic<bool>& cancelled)
+LiveWindowContext::Outcome LiveWindowContext::observe(ForeignWindow& window, Read read,
+                                                      const std::atomic<bool>& cancelled)
 {
     const auto picture = window.capture();
     if (!picture)
@@ -126,9 +133,9 @@ LiveWindowContext::Outcome LiveWindowContext::observe(ForeignWindow& window, Rea
     if (!size)
         return std::unexpected(State::changed);
 
-    const auto observation = WindowObservation::analyze(picture->scaled(*size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                                                        read.includeJPEG ? std::optional(read.maxJPEGBytes) : std::nullopt,
-                                                        [&] { return cancelled.load(); });
+    const auto observation = WindowObservation::analyze(
+        picture->scaled(*size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+        read.includeJPEG ? std::optional(read.maxJPEGBytes) : std::nullopt, [&] { return cancelled.load(); });
     if (!observation)
         return std::unexpected(State::failed);
     return *observation;
@@ -145,8 +152,8 @@ Reply LiveWindowContext::finishRead(const Outcome& outcome, int generation)
         return failure(stateWords.word(state_));
     }
 
-    Reply reply = succeed({{"untrustedScreenText", outcome->text},
-                           {"cues", std::vector(outcome->cues.begin(), outcome->cues.end())}});
+    Reply reply = succeed(
+        {{"untrustedScreenText", outcome->text}, {"cues", std::vector(outcome->cues.begin(), outcome->cues.end())}});
     if (outcome->jpeg)
         reply["jpegBase64"] = encodeBase64(*outcome->jpeg);
     return reply;

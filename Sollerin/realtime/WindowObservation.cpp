@@ -99,9 +99,10 @@ std::optional<WindowObservation> WindowObservation::analyze(const QImage& image,
     if (!recognised)
         return std::nullopt;
 
-    std::erase_if(*recognised, [&](const RecognizedLine& line) { return line.height < leastTextHeightShare * image.height(); });
+    std::erase_if(*recognised,
+                  [&](const RecognizedLine& line) { return line.height < leastTextHeightShare * image.height(); });
     QStringList lines;
-    for (qsizetype index = 0; index < std::min(mostLines, std::ssize(*recognised)); ++index) {
+    for (qsizetype index = 0; index < std::min<qsizetype>(mostLines, std::ssize(*recognised)); ++index) {
         if ((*recognised)[index].confidence >= leastConfidence)
             lines << (*recognised)[index].text;
     }

@@ -15,13 +15,16 @@ std::unique_ptr<WindowPicker> WindowPicker::present(Callbacks callbacks)
 
 WindowPicker::WindowPicker(Callbacks callbacks, std::vector<WindowEntry> entries)
     : callbacks_(std::move(callbacks))
-    , window_(std::make_unique<ui::Window>("Sollerin™ · Choose a window", QSizeF(500, 214), ui::WindowStyle{.floating = true}))
+    , window_(std::make_unique<ui::Window>("Sollerin™ · Choose a window", QSizeF(500, 214),
+                                           ui::WindowStyle{.floating = true}))
 {
     window_->add(new ui::Label("Choose one window to share", ui::font(18, ui::Weight::semibold)), {22, 168, 456, 26});
-    window_->add(new ui::Label("Your AI agent can read this window, and no other, until the session ends or you stop sharing.",
-                               ui::font(13), ui::color::secondaryLabel),
-                 {22, 122, 456, 40});
-    choices_ = window_->add(new ui::PopUp({}, [this] { share_->setEnabled(choices_->currentIndex() > 0); }), {22, 80, 456, 30});
+    window_->add(
+        new ui::Label("Your AI agent can read this window, and no other, until the session ends or you stop sharing.",
+                      ui::font(13), ui::color::secondaryLabel),
+        {22, 122, 456, 40});
+    choices_ = window_->add(new ui::PopUp({}, [this] { share_->setEnabled(choices_->currentIndex() > 0); }),
+                            {22, 80, 456, 30});
     choices_->setAccessibleName("Window to share");
 
     const auto relist = [this] { list(ForeignWindow::list().value_or(std::vector<WindowEntry>())); };

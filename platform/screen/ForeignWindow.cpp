@@ -41,14 +41,16 @@ public:
 
     QByteArray property(xcb_window_t window, std::string_view name) const
     {
-        const auto atom = owned(xcb_intern_atom_reply(link(), xcb_intern_atom(link(), true, name.size(), name.data()), nullptr));
+        const auto atom =
+            owned(xcb_intern_atom_reply(link(), xcb_intern_atom(link(), true, name.size(), name.data()), nullptr));
         if (!atom || atom->atom == XCB_ATOM_NONE)
             return {};
         const auto request = xcb_get_property(link(), false, window, atom->atom, XCB_ATOM_ANY, 0, maxPropertyWords);
         const auto value = owned(xcb_get_property_reply(link(), request, nullptr));
         if (!value)
             return {};
-        return {static_cast<const char*>(xcb_get_property_value(value.get())), xcb_get_property_value_length(value.get())};
+        return {static_cast<const char*>(xcb_get_property_value(value.get())),
+                xcb_get_property_value_length(value.get())};
     }
 
     std::vector<std::uint32_t> numbers(xcb_window_t window, std::string_view name) const
@@ -61,7 +63,8 @@ public:
     // The running program, other than this one, that has the window on screen.
     std::optional<pid_t> foreignOwner(xcb_window_t window) const
     {
-        const auto attributes = owned(xcb_get_window_attributes_reply(link(), xcb_get_window_attributes(link(), window), nullptr));
+        const auto attributes =
+            owned(xcb_get_window_attributes_reply(link(), xcb_get_window_attributes(link(), window), nullptr));
         const auto owner = numbers(window, "_NET_WM_PID");
         const pid_t process = owner.size() == 1 ? pid_t(owner.front()) : 0;
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || process <= 0 || process == getpid() ||
@@ -75,7 +78,8 @@ public:
         const auto shape = owned(xcb_get_geometry_reply(link(), xcb_get_geometry(link(), pixmap), nullptr));
         if (!shape || (shape->depth != 24 && shape->depth != 32))
             return std::nullopt;
-        const auto request = xcb_get_image(link(), XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, shape->width, shape->height, ~0U);
+        const auto request =
+            xcb_get_image(link(), XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, shape->width, shape->height, ~0U);
         const auto pixels = owned(xcb_get_image_reply(link(), request, nullptr));
         if (!pixels || xcb_get_image_data_length(pixels.get()) != qsizetype(4) * shape->width * shape->height)
             return std::nullopt;
@@ -111,7 +115,8 @@ std::shared_ptr<ForeignWindow> ForeignWindow::pin(const WindowEntry& entry)
 {
     auto display = DisplayConnection::open();
     if (!display || display->foreignOwner(entry.window) != entry.process ||
-        !display->succeeds(xcb_composite_redirect_window_checked(display->link(), entry.window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)))
+        !display->succeeds(
+            xcb_composite_redirect_window_checked(display->link(), entry.window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)))
         return nullptr;
     // The new pixels start as a copy of the screen, which may show another window. This has them all drawn afresh.
     display->succeeds(xcb_clear_area_checked(display->link(), true, entry.window, 0, 0, 0, 0));

@@ -39,13 +39,15 @@ std::vector<RecognizedLine> linesOf(const QString& table)
 std::optional<std::vector<RecognizedLine>> recognizeText(const QImage& image, const std::function<bool()>& isCancelled)
 {
     QBuffer picture;
-    if (!image.scaled(image.size() * enlargement, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&picture, "PGM"))
+    if (!image.scaled(image.size() * enlargement, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+             .save(&picture, "PGM"))
         return std::nullopt;
 
     const Command tesseract{.executable = "/usr/bin/tesseract",
                             .arguments = {"stdin", "stdout", "-l", "eng+fra+spa", "--dpi", "192", "--psm", "11", "tsv"},
                             .environment = {{"OMP_THREAD_LIMIT", "1"}}};
-    const auto run = runBounded(sandboxed(tesseract), {.timeout = timeLimit, .input = picture.data(), .isCancelled = isCancelled});
+    const auto run =
+        runBounded(sandboxed(tesseract), {.timeout = timeLimit, .input = picture.data(), .isCancelled = isCancelled});
     if (!run || run->status != 0)
         return std::nullopt;
     return linesOf(QString::fromUtf8(run->output));

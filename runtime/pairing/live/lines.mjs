@@ -1,4 +1,5 @@
 // Rules for the text that a realtime worker hears and passes on.
+import { asksOffRecord, saidTo, says } from "../turns.mjs";
 
 const refused = /sk-|bearer\s|https?:\/\/|@|-----BEGIN|\b(?:password|passcode|secret key|api key)\b/iu;
 
@@ -35,12 +36,8 @@ export function speakableLines(text) {
   return lines;
 }
 
-export function asksForPrivacy(text) {
-  return /\b(?:stop listening|privacy pause|off the record)\b/iu.test(text);
-}
-
-export function asksToStopTalking(text) {
-  return /\b(?:stop talking|be quiet|hold on)\b|^\W*(?:\p{L}+\W+)?stop\W*$/iu.test(text);
+export function asksForPrivacy(name, text) {
+  return asksOffRecord(name, text) || says(saidTo(name, text) ?? "", "stop listening");
 }
 
 const expressions = [

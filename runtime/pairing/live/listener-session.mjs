@@ -1,6 +1,7 @@
 import { Recognizer } from "../../transcription/transcribe.mjs";
+import { asksPause, saidTo, says, wordsOf } from "../turns.mjs";
 import { exitAfterSending, send, wireRate } from "./app-link.mjs";
-import { asksForPrivacy, asksToStopTalking, oneLine } from "./lines.mjs";
+import { asksForPrivacy } from "./lines.mjs";
 import { SpeechDetector } from "./speech-detector.mjs";
 
 const detection = { speechThresholdDb: -42, speechAttackMs: 40, speechReleaseMs: 700 };
@@ -11,10 +12,6 @@ const mostWaitingUtterances = 3;
 // After the name alone, the next thing said within this time is the question.
 const attentionMs = 6000;
 
-function wordsOf(text) {
-  return ` ${oneLine(text.toLowerCase().replace(/[^\p{L}\p{M}\p{N}]+/gu, " "))} `;
-}
-
 /** Listens on this machine, and passes on only what is said to the host by name. */
 export class ListenerSession {
   #name;
@@ -22,11 +19,11 @@ export class ListenerSession {
   #detector = new SpeechDetector(detection);
   #frames = [];
   #waiting = 0;
-  #attentionUntil = 0;
+  #attentionUntil = -Infinity;
   #ended = false;
 
   constructor({ name, seconds }) {
-    this.#name = wordsOf(name);
+    this.#name = name;
     setTimeout(() => this.#end("expired"), seconds * 1000);
     this.#recognizer.expect([name, "stop listening", "stop talking"]).then(
       () => send({ type: "ready" }),
@@ -82,17 +79,16 @@ export class ListenerSession {
   }
 
   #heard(text, beganAt) {
-    const words = wordsOf(text);
-    const addressed = words.includes(this.#name) || beganAt < this.#attentionUntil;
-    if (this.#ended || !words.trim()) return;
-    if (asksForPrivacy(text)) {
+    if (this.#ended || !text) return;
+    if (asksForPrivacy(this.#name, text)) {
       send({ type: "privacy" });
       this.#end("privacy");
-    } else if (addressed) {
-      const onlyTheName = words.replace(/^ (?:hey|hi|hello|okay) /u, " ") === this.#name;
-      this.#attentionUntil = onlyTheName ? performance.now() + attentionMs : 0;
-      if (asksToStopTalking(text)) send({ type: "cut" });
-      else if (!onlyTheName) send({ type: "question", text: oneLine(text).slice(0, 500) });
+      return;
     }
+    const onlyTheName = says(text, this.#name) && wordsOf(text).length === wordsOf(this.#name).length;
+    const addressed = saidTo(this.#name, text) !== null || beganAt < this.#attentionUntil;
+    this.#attentionUntil = onlyTheName ? performance.now() + attentionMs : -Infinity;
+    if (onlyTheName || !addressed) return;
+    send(asksPause(this.#name, text) ? { type: "cut" } : { type: "question", text: text.slice(0, 500) });
   }
 }

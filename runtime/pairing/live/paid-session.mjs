@@ -139,7 +139,7 @@ export class PaidSession {
   }
 
   #heard(text) {
-    if (asksForPrivacy(text)) {
+    if (asksForPrivacy(this.#settings.name, text)) {
       send({ type: "privacy" });
       this.#end("privacy");
       return;
