@@ -115,6 +115,8 @@ void applyTheme()
 {
     if (!qApp->styleSheet().isEmpty())
         return;
+    // Without this the style sheet puts back a widget's first font whenever its window is remade as a sheet.
+    QApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
     QApplication::setStyle("Fusion");
     QApplication::setPalette(lightPalette());
     QApplication::setFont(font(13));
