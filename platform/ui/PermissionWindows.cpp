@@ -20,7 +20,8 @@ struct Wording {
 constexpr Wording wordings[] = {
     {Permission::microphone, "mic", "Microphone", "use the microphone",
      "Hear your questions, and the meeting’s sound when you allow it."},
-    {Permission::camera, "video", "Camera", "use the virtual webcam", "Show the avatar to other programs as a webcam."},
+    {Permission::camera, "video", "Camera Extensions", "add its virtual webcam",
+     "Show the avatar to other programs as a webcam."},
     {Permission::accessibility, "hand.raised", "Accessibility", "control other windows",
      "Read and press the audio controls of your meeting client."},
     {Permission::screenCapture, "rectangle.on.rectangle", "Screen capture", "capture a window",

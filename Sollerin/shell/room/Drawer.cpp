@@ -4,6 +4,7 @@
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/shell/WebSite.h"
 #include "Sollerin/voices/HostProfiles.h"
+#include "Sollerin/zoom/ReceiverSettings.h"
 #include "platform/ui/Kit.h"
 
 namespace sollerin {
@@ -85,7 +86,8 @@ void PracticeRoom::refreshMaintenance()
 
 bool PracticeRoom::routeBusy()
 {
-    return live_ || handedOver() || devices_->isOn() || shuttingDown_ || hasSheet() || hostProfiles_->pending();
+    return receiver().pending() || live_ || handedOver() || devices_->isOn() || shuttingDown_ || hasSheet() ||
+           hostProfiles_->pending();
 }
 
 void PracticeRoom::panelAction(const QString& word)

@@ -8,6 +8,7 @@
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/voices/HostProfiles.h"
+#include "Sollerin/zoom/SDKPreference.h"
 #include "platform/system/Permissions.h"
 #include "platform/ui/Kit.h"
 
@@ -62,6 +63,7 @@ void PracticeRoom::expireHandoff()
 
 void PracticeRoom::revokeHandoff()
 {
+    sdkPreference().cancelReview();
     zoomMicApproval_->revoke();
     devices_->invalidateAssistantReview();
     handoffTimer_.stop();

@@ -4,6 +4,8 @@
 #include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/common/LocalRuntime.h"
 #include "Sollerin/zoom/MeetingRoutes.h"
+#include "Sollerin/zoom/ReceiverSettings.h"
+#include "Sollerin/zoom/SDKPreference.h"
 #include "platform/ui/Kit.h"
 
 #include <QMenu>
@@ -57,7 +59,26 @@ void PracticeRoom::showMeetingPaths()
     }
     menu->addSeparator();
     ui::addMenuItem(menu, prepareTitle(preferred, gatherEvidence(hasSDK_)), act(&PracticeRoom::prepareMeetingPath));
+
+    menu->addSeparator();
+    if (receiver().hasPlan())
+        ui::addMenuItem(menu, "Withdraw receiver setup", act(&PracticeRoom::withdrawReceiver));
+    if (sdkPreference().acknowledged())
+        ui::addMenuItem(menu, "Withdraw SDK preference", [this] { reviewSDKPreference("withdraw"); });
+    else
+        ui::addMenuItem(menu, "Review SDK preference…", [this] { reviewSDKPreference("review"); });
     menu->popup(routeButton_->mapToGlobal(QPoint(0, routeButton_->height())));
+}
+
+void PracticeRoom::withdrawReceiver()
+{
+    receiver().withdraw();
+}
+
+void PracticeRoom::reviewSDKPreference(const QString& action)
+{
+    sdkPreference().dispatch({{"action", action}, {"revision", sdkPreference().revision()}},
+                             {.installed = hasSDK_, .idle = !routeBusy()});
 }
 
 void PracticeRoom::selectMeetingPath(const QString& id)
@@ -79,6 +100,8 @@ void PracticeRoom::prepareMeetingPath()
 Reply PracticeRoom::meetingPath(const QString& action, const Json& params)
 {
     const bool selecting = action == "meeting_route_select";
+    if (selecting && receiver().hasPlan())
+        return refuse(Refusal::busy);
     const auto reply =
         meetingRoutes_->dispatch(action, params, {.active = routeBusy(), .evidence = gatherEvidence(hasSDK_)},
                                  [this](const auto& path, int) { return launchMeetingPath(path.id); });

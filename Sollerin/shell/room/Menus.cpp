@@ -101,6 +101,7 @@ void PracticeRoom::buildMainMenu()
         menu->addSeparator();
     }
     if (practice) {
+        add("Withdraw receiver audio setup", &PracticeRoom::withdrawReceiver);
         add("GPU settings…", &PracticeRoom::editGPU, "Ctrl+G");
     }
     add("Report a Problem…", &PracticeRoom::reportProblem);

@@ -26,6 +26,8 @@
 #include "Sollerin/voices/HostProfilesPanel.h"
 #include "Sollerin/voices/ProfileRigPreparation.h"
 #include "Sollerin/zoom/MeetingRoutes.h"
+#include "Sollerin/zoom/ReceiverSettings.h"
+#include "Sollerin/zoom/SDKPreference.h"
 #include "platform/ui/Kit.h"
 
 namespace sollerin {
@@ -45,7 +47,7 @@ InterruptionGate::Mode storedInterruptionMode()
 }
 
 template <class Component, class... Arguments>
-Component& madeOnce(std::unique_ptr<Component>& slot, Arguments&... arguments)
+Component& madeOnce(std::unique_ptr<Component>& slot, Arguments&&... arguments)
 {
     if (!slot)
         slot = std::make_unique<Component>(arguments...);
@@ -110,6 +112,16 @@ MeetingSignalsPanel& PracticeRoom::signalsPanel()
 MacTrust& PracticeRoom::trustedMac()
 {
     return madeOnce(trustedMac_);
+}
+
+ReceiverSettings& PracticeRoom::receiver()
+{
+    return madeOnce(receiver_, window());
+}
+
+SDKPreference& PracticeRoom::sdkPreference()
+{
+    return madeOnce(sdkPreference_, window(), Defaults::standard());
 }
 
 void PracticeRoom::launch()
@@ -210,6 +222,9 @@ void PracticeRoom::shutdown()
     if (shuttingDown_)
         return;
     resetMacRequest();
+    if (settings_.embeddedRuntime && !settings_.checkingRoom) {
+        receiver().shutdown();
+    }
     shuttingDown_ = true;
     attention_.clear();
     faceTimer_.stop();

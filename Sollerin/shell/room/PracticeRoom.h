@@ -45,7 +45,9 @@ class PortraitRenderer;
 class PracticeStage;
 class ProfileRigPreparation;
 class QualityForm;
+class ReceiverSettings;
 class RenderStats;
+class SDKPreference;
 class StatusItem;
 class TimingHistory;
 class ZoomSelfMicBinding;
@@ -85,6 +87,8 @@ private:
     HostProfilesPanel& profilesPanel();
     MeetingSignalsPanel& signalsPanel();
     MacTrust& trustedMac();
+    ReceiverSettings& receiver();
+    SDKPreference& sdkPreference();
 
     bool shuttingDown_ = false;
     bool background_ = false;
@@ -251,6 +255,8 @@ private:
     void prepareMeetingPath();
     Reply meetingPath(const QString& action, const Json& params);
     bool launchMeetingPath(const QString& id);
+    void withdrawReceiver();
+    void reviewSDKPreference(const QString& action);
 
     const bool hasSDK_;
 
@@ -516,6 +522,8 @@ private:
     std::unique_ptr<HostProfilesPanel> profilesPanel_;
     std::unique_ptr<MeetingSignalsPanel> signalsPanel_;
     std::unique_ptr<MacTrust> trustedMac_;
+    std::unique_ptr<ReceiverSettings> receiver_;
+    std::unique_ptr<SDKPreference> sdkPreference_;
 
     // Used only on the queue, which is declared after it and so stops first.
     std::unique_ptr<LocalPreview> renderer_;
