@@ -1,0 +1,176 @@
+#include "Sollerin/common/EditionInfo.h"
+#include "Sollerin/maintenance/MacReleaseStorage.h"
+#include "Sollerin/maintenance/MacUpdates.h"
+#include "platform/archive/Archive.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Defaults.h"
+#include "platform/core/PrivateFiles.h"
+#include "platform/security/Seal.h"
+#include "tests/support/main/Testing.h"
+#include "tests/support/releases/Publisher.h"
+
+using namespace sollerin;
+
+namespace {
+
+const QString packagePath = "/macOS/stable/Sollerin-81-arm64.dmg";
+
+// A small application is installed as build 80, and build 81 is on offer.
+struct Updating : testing::Test {
+    void SetUp() override
+    {
+        writeTestFile(built.filePath("Sollerin.app/Contents/Info.plist"),
+                      *readFile(buildPath("Sollerin.app/Contents/Info.plist"), 65'536));
+        writeTestScript(built.filePath("Sollerin.app/Contents/MacOS/Sollerin"), "true");
+        QFile::link(buildPath("tools"), built.filePath("tools"));
+        publisher.release(80);
+        host = publisher.install(80);
+        publisher.release(81);
+        Bundle::adopt(host);
+        QDir(cache).removeRecursively();
+        updates.canInstall = [this] { return idle; };
+        updates.relaunch = [this] { relaunched = true; };
+    }
+
+    void TearDown() override { Bundle::adopt(buildPath("Sollerin.app")); }
+
+    Reply ask(const QString& action, const Json& members = {})
+    {
+        return updates.dispatch(merged(members, {{"action", action}, {"revision", updates.status()["revision"]}}));
+    }
+
+    // The phase and reason at which the machine next comes to rest.
+    QString outcome()
+    {
+        QString state;
+        EXPECT_TRUE(waitUntil([&] {
+            state = *textAt(updates.status(), "phase") + ' ' + *textAt(updates.status(), "reason");
+            return relaunched ||
+                   !isOneOf(state, "checking none", "downloading none", "waiting none", "installing none");
+        }));
+        return state;
+    }
+
+    int installedBuild() const { return sealedIdentity(host) ? EditionInfo(Bundle(host).info()).build : 0; }
+
+    QTemporaryDir built;
+    Publisher publisher{built.filePath("Sollerin.app")};
+    const QString cache = *MacReleaseStorage::directory();
+    QString host;
+    Defaults defaults;
+    MacUpdates updates{defaults, 80, [] { return 1'000'000; }};
+    bool idle = true;
+    bool relaunched = false;
+};
+
+} // namespace
+
+TEST_F(Updating, InstallsByItselfOnlyAfterTwoIdleTicks)
+{
+    updates.start();
+    ASSERT_EQ(outcome(), "waiting active_session");
+    EXPECT_TRUE(updates.hasBadge());
+    for (const auto& [time, isIdle] : {std::pair{100, true}, {120, false}, {140, true}}) {
+        idle = isIdle;
+        updates.tick(time);
+        EXPECT_EQ(textAt(updates.status(), "reason"), "active_session");
+    }
+    updates.tick(160);
+    EXPECT_EQ(outcome(), "installing none");
+    EXPECT_EQ(textAt(ask("check"), "error"), "busy");
+    EXPECT_EQ(installedBuild(), 81);
+    EXPECT_TRUE(isExecutableFile(Bundle(host).program("Sollerin")));
+    EXPECT_EQ(QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"previous-80.zip", "Sollerin-81-arm64.dmg"}));
+    EXPECT_TRUE(testZip(cache + "/previous-80.zip", Deadline(60s)));
+}
+
+TEST_F(Updating, BadAnswersLeaveTheApplicationAndNoPartialFile)
+{
+    const QByteArray package = *readFile(publisher.servedFile(packagePath), 1 << 20);
+    const QByteArray found = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const std::tuple<QString, QByteArray, QString> cases[] = {
+        {"/feed.xml", "HTTP/1.1 301 Moved\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n\r\n", "failed unverified"},
+        {"/feed.xml", "HTTP/1.1 500 Broken\r\nContent-Length: 0\r\n\r\n", "failed network"},
+        {"/feed.xml", found + QByteArray(40'000, 'x'), "failed unverified"},
+        {packagePath, found + package + 'x', "failed unverified"},
+        {packagePath, found + package.chopped(1) + 'x', "failed unverified"},
+    };
+    ASSERT_TRUE(succeeded(ask("configure", {{"autoCheck", false}})));
+    updates.start();
+    for (const auto& [path, response, expected] : cases) {
+        publisher.responses = {{path, response}};
+        ASSERT_TRUE(succeeded(ask("check")));
+        EXPECT_EQ(outcome(), expected) << response.left(30).toStdString();
+        EXPECT_TRUE(QDir(cache).isEmpty());
+    }
+    EXPECT_FALSE(publisher.requests.contains("/elsewhere"));
+    EXPECT_EQ(installedBuild(), 80);
+}
+
+TEST_F(Updating, AWithdrawnReleaseIsNotInstalledAndAnOlderFeedIsStale)
+{
+    updates.start();
+    outcome();
+    publisher.release(80);
+    ask("install");
+    EXPECT_EQ(outcome(), "failed stale");
+    ask("check");
+    EXPECT_EQ(outcome(), "failed stale");
+    EXPECT_EQ(installedBuild(), 80);
+}
+
+TEST_F(Updating, ASessionThatBeginsAtTheLastMomentStopsTheInstall)
+{
+    updates.start();
+    outcome();
+    updates.canInstall = [this] { return !QFile::exists(QFileInfo(host).path() + "/.sollerin-update"); };
+    ask("install");
+    EXPECT_EQ(outcome(), "failed active_session");
+    EXPECT_EQ(installedBuild(), 80);
+    EXPECT_TRUE(updates.canInstall());
+}
+
+TEST_F(Updating, RequestsAreCheckedInOrderAndSettingsLast)
+{
+    EXPECT_EQ(textAt(ask("check"), "error"), "unavailable");
+    EXPECT_EQ(textAt(updates.dispatch({{"action", "check"}, {"revision", true}}), "error"), "invalid");
+    EXPECT_EQ(textAt(updates.dispatch({{"action", "unknown"}, {"revision", 99}}), "error"), "stale");
+    for (const Json& settings : {Json::object(), Json{{"autoCheck", 1}}, Json{{"other", true}},
+                                 Json{{"autoInstall", true}, {"autoDownload", false}}})
+        EXPECT_EQ(textAt(ask("configure", settings), "error"), "invalid") << settings;
+
+    EXPECT_EQ(boolAt(ask("configure", {{"autoDownload", false}}), "autoInstall"), false);
+    updates.start();
+    EXPECT_EQ(outcome(), "available none");
+    EXPECT_EQ(boolAt(ask("dismiss"), "badge"), false);
+    EXPECT_EQ(textAt(ask("dismiss"), "error"), "unavailable");
+
+    MacUpdates later(defaults, 80, [] { return 1'000'001; });
+    later.start();
+    EXPECT_EQ(textAt(later.status(), "phase"), "available");
+    ask("download");
+    EXPECT_EQ(outcome(), "ready none");
+    EXPECT_EQ(publisher.requests, (QStringList{"/feed.xml", "/feed.xml", packagePath}));
+}
+
+TEST(Updates, AreOffWithoutAKey)
+{
+    Defaults defaults;
+    MacUpdates updates(defaults);
+    updates.start();
+    EXPECT_EQ(textAt(updates.status(), "phase"), "disabled");
+    EXPECT_EQ(textAt(updates.status(), "reason"), "no_key");
+}
+
+TEST(UpdateCache, KeepsNewerPackagesAndOneOlderSnapshot)
+{
+    QDir(*MacReleaseStorage::directory()).removeRecursively();
+    const QString cache = *MacReleaseStorage::directory();
+    for (const char* name : {"previous-99.zip", "previous-805.zip", "previous-812.zip", "Sollerin-812-arm64.dmg",
+                             "Sollerin-815-arm64.dmg"})
+        ASSERT_TRUE(writePrivateFile(cache + '/' + name, "x"));
+    MacReleaseStorage::cleanManagedCache(812);
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files),
+              (QStringList{"previous-805.zip", "previous-812.zip", "Sollerin-815-arm64.dmg"}));
+}
