@@ -7,6 +7,7 @@
 #include "platform/core/Text.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace sollerin {
 namespace {
@@ -20,6 +21,15 @@ bool hasRuntimeFiles(const QStringList& files)
     return launchSettings().nodePath && std::ranges::all_of(files, [](const QString& file) {
                return isReadableFile(launchSettings().runtimeFile(file));
            });
+}
+
+// The companion looks for the same names on the same path.
+bool hasBrowser()
+{
+    const QStringList folders = helper({}, {}).environment["PATH"].split(':');
+    return std::ranges::any_of(std::array{"google-chrome", "chromium", "chromium-browser"}, [&](const char* name) {
+        return !QStandardPaths::findExecutable(name, folders).isEmpty();
+    });
 }
 
 bool isOfflineKit(const Json& reply)
@@ -80,23 +90,14 @@ bool sdkChatInstalled()
 bool rehearsalInstalled()
 {
     return isExecutableFile(launchSettings().sdkHelper) &&
+           isExecutableFile(launchSettings().runtimeFile("transcription/recognizer")) &&
            hasRuntimeFiles({"desktop/native-rehearsal.mjs", "desktop/zoom-packets.mjs", "desktop/offline-zoom.mjs",
                             "synthesize.mjs", "pairing/turns.mjs", "transcription/transcribe.mjs"});
 }
 
 bool companionPresent()
 {
-    return hasRuntimeFiles({"launch.mjs", "open-controls.mjs", "zoom-web-floor.mjs"}) && chromePath();
-}
-
-std::optional<QString> chromePath()
-{
-    for (const char* path :
-         {"/opt/google/chrome/chrome", "/usr/bin/google-chrome", "/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
-        if (isExecutableFile(path))
-            return path;
-    }
-    return std::nullopt;
+    return hasRuntimeFiles({"launch.mjs", "open-controls.mjs", "zoom-web-floor.mjs"}) && hasBrowser();
 }
 
 std::optional<QString> roomNumber(QString text)

@@ -17,8 +17,6 @@ bool voiceBridgeInstalled();
 bool sdkChatInstalled();
 bool rehearsalInstalled();
 bool companionPresent();
-// Chrome or Chromium, which the compatibility route opens.
-std::optional<QString> chromePath();
 
 // The meeting number without blanks and hyphens, if it has 9 to 11 digits.
 std::optional<QString> roomNumber(QString text);

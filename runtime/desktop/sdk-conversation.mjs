@@ -1,26 +1,9 @@
 // Replies of a test or a rehearsal: spoken by the application's own renderer and taken through a simulated meeting.
 
-import { execFile } from "node:child_process";
-
+import { renderSpeech } from "../synthesize.mjs";
 import { OfflineMeeting } from "./offline-zoom.mjs";
-import { meetingRate } from "./zoom-packets.mjs";
 
 export const hostNames = { divu: "Divu", zudiva: "Zudiva" };
-
-const renderFlags = { divu: "--render-reply", zudiva: "--render-zudiva" };
-const renderMilliseconds = 30_000;
-const maxPcmBytes = 20 * meetingRate * 2;
-
-/** One line in a host's voice, as 48 kHz mono 16-bit PCM. */
-export function renderSpeech(executable, host, text, signal) {
-  const limits = { encoding: "buffer", maxBuffer: maxPcmBytes, timeout: renderMilliseconds, signal };
-  return new Promise((resolve, reject) => {
-    const child = execFile(executable, [renderFlags[host]], limits, (error, pcm) =>
-      error ? reject(error) : resolve(pcm),
-    );
-    child.stdin.on("error", reject).end(text);
-  });
-}
 
 export class SdkConversation {
   #executable;

@@ -26,6 +26,8 @@ public:
 
     explicit VoiceSetup(Options options);
 
+    // Whether a result has been shown.
+    bool reviewed() const { return reviewed_; }
     // Presses the three buttons of a page that was made for testing.
     bool verifyButtons();
 

@@ -6,7 +6,7 @@
 #include "Sollerin/shell/entry/CommandLine.h"
 #include "Sollerin/shell/entry/Commands.h"
 #include "Sollerin/shell/entry/Output.h"
-#include "Sollerin/shell/entry/RoomEntry.h"
+#include "Sollerin/shell/entry/Windows.h"
 #include "Sollerin/voices/ReplyRenderer.h"
 #include "platform/core/Bundle.h"
 
@@ -23,6 +23,20 @@ int enter(const QStringList& arguments)
     case Errand::chromeNotSelected:
         printError("Native Zoom entry unavailable. Select Chrome compatibility explicitly.");
         return exitStatus::usage;
+    case Errand::readiness:
+        return reportReadiness();
+    case Errand::check:
+        return checkInstallation();
+    case Errand::checkDevices:
+        return checkDevices();
+    case Errand::voiceRoutingStatus:
+        return reportVoiceRouting();
+    case Errand::voiceTestPrompt:
+        return printVoiceTestPrompt();
+    case Errand::meetingStatus:
+        return reportMeetingStatus();
+    case Errand::frames:
+        return renderFrames();
     case Errand::renderReply:
         return renderReplyPCM(LocalHost::divu);
     case Errand::renderZudiva:
@@ -39,6 +53,8 @@ int enter(const QStringList& arguments)
         return passToBridge();
     case Errand::room:
         return runRoom();
+    case Errand::launcher:
+        return runLauncher();
     default:
         return exitStatus::usage;
     }

@@ -1,4 +1,4 @@
-#include "Sollerin/shell/entry/RoomEntry.h"
+#include "Sollerin/shell/entry/Windows.h"
 
 #include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/shell/entry/Application.h"
