@@ -114,11 +114,13 @@ std::optional<LiveAccess::StartRequest> LiveAccess::StartRequest::parse(const Js
     const auto proof = textAt(request, "pairingProof");
     const bool wellFormed = action == "switch" ? proof && matchesWhole(*proof, "[0-9a-f]{64}")
                                                : action == "start" && !hasKey(request, "pairingProof");
-    if (!wellFormed || !hasOnlyKeys(request, {"action", "revision", "seconds", "pairingProof", "extensionLimitSeconds"}))
+    if (!wellFormed ||
+        !hasOnlyKeys(request, {"action", "revision", "seconds", "pairingProof", "extensionLimitSeconds"}))
         return std::nullopt;
 
     const auto seconds = wholeNumberAt(request, "seconds");
-    const auto limit = hasKey(request, "extensionLimitSeconds") ? wholeNumberAt(request, "extensionLimitSeconds") : seconds;
+    const auto limit =
+        hasKey(request, "extensionLimitSeconds") ? wholeNumberAt(request, "extensionLimitSeconds") : seconds;
     if (!seconds || !limit || *seconds < AllowanceLedger::minSessionSeconds || *limit < *seconds ||
         *limit > AllowanceLedger::maxSessionSeconds)
         return std::nullopt;

@@ -78,8 +78,8 @@ std::optional<AllowanceLedger> LiveAllowance::read(const QString& client, const 
     if (blocked.contains(client) || !record.digest)
         return std::nullopt;
     const auto bytes = store_.read(client).value_or(std::nullopt);
-    const auto ledger = bytes && store_.digest(client, *bytes) == record.digest ? Ledger::decode(*bytes, client)
-                                                                               : std::nullopt;
+    const auto ledger =
+        bytes && store_.digest(client, *bytes) == record.digest ? Ledger::decode(*bytes, client) : std::nullopt;
     return ledger && ledger->period == record.period && ledger->used == record.used ? ledger : std::nullopt;
 }
 

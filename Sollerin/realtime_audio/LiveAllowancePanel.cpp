@@ -104,18 +104,25 @@ void LiveAllowancePanel::makeSheet(const LiveAllowance::Status& status)
 
     addText(sheet(), {25, 541, 396, 35}, ui::font(24, bold), ink, "GPT-Live voice access");
     const char* const state = locked_ ? "ON HOLD" : status.enabled ? "ENABLED" : "OFF";
-    addText(sheet(), {430, 548, 180, 20}, ui::font(12, bold), locked_ ? danger : status.enabled ? teal : muted, state)
+    addText(sheet(), {430, 548, 180, 20}, ui::font(12, bold),
+            locked_          ? danger
+            : status.enabled ? teal
+                             : muted,
+            state)
         ->setAlignment(Qt::AlignRight);
     addText(sheet(), {26, 496, 584, 40}, ui::font(14, medium), ink,
-            "Let " + clientName_ + " start paid voice on this Mac without asking each time. You can withdraw access at any time.");
+            "Let " + clientName_ +
+                " start paid voice on this Mac without asking each time. You can withdraw access at any time.");
     addUsage(status);
 
     addText(sheet(), {25, 217, 584, 24}, ui::font(14, semibold), ink,
             "Private conversations only   ·   Up to 2 hours each");
-    addText(sheet(), {25, 166, 584, 48}, ui::font(13), ink,
-            "OpenAI receives all Mac microphone audio, including asides. Use headphones and stop if anyone joins. No meetings, screen sharing, captions, recording or chat relay.");
-    addText(sheet(), {25, 90, 584, 70}, ui::font(13), muted,
-            "These estimates cannot cap your OpenAI bill. They exclude manual starts and other API use. Each session counts toward the UTC month it starts in. Saving applies your new limit to this month’s usage and future months.");
+    addText(
+        sheet(), {25, 166, 584, 48}, ui::font(13), ink,
+        "OpenAI receives all Mac microphone audio, including asides. Use headphones and stop if anyone joins. No meetings, screen sharing, captions, recording or chat relay.");
+    addText(
+        sheet(), {25, 90, 584, 70}, ui::font(13), muted,
+        "These estimates cannot cap your OpenAI bill. They exclude manual starts and other API use. Each session counts toward the UTC month it starts in. Saving applies your new limit to this month’s usage and future months.");
     addControls(status);
 }
 
@@ -232,7 +239,8 @@ void LiveAllowancePanel::showFeedback(const Feedback& feedback)
 void LiveAllowancePanel::decide(ui::Button* sender)
 {
     // Money is at stake, so a press counts only in the sheet that the user is looking at.
-    const bool attended = owner_ && ui::attachedSheet(owner_) == sheet_ && sheet_->isVisible() && sheet_->isActiveWindow();
+    const bool attended =
+        owner_ && ui::attachedSheet(owner_) == sheet_ && sheet_->isVisible() && sheet_->isActiveWindow();
     if (!attended || busy_ || !sender->isEnabled() || sender->isHidden())
         return;
     const bool withdraws = sender == withdraw_;

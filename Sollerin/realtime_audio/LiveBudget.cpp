@@ -123,8 +123,9 @@ void LiveBudget::makeSheet()
                               ui::font(13, semibold), accent),
                 {25, 129, 530, 24});
     sheet_->add(
-        new ui::Label("The estimate assumes a full session. Actual usage comes from the provider. Backend models and tools cost extra. Saving only changes the default for future sessions.",
-                      ui::font(13), muted),
+        new ui::Label(
+            "The estimate assumes a full session. Actual usage comes from the provider. Backend models and tools cost extra. Saving only changes the default for future sessions.",
+            ui::font(13), muted),
         {25, 67, 530, 59});
 
     sheet_->add(new ui::Button("Use 60 minutes", [this] { select(defaultDuration); }), {18, 14, 146, 34});

@@ -209,7 +209,8 @@ std::expected<void, Failure> LiveFeedIO::fillMicrophone(std::int64_t queued)
     QByteArray block;
     block.reserve(need * driver::frameBytes);
     for (qsizetype offset = 0; offset < take; offset += chunkBytes) {
-        const auto chunk = LivePCM::stereo(QByteArrayView(pending_).sliced(offset, std::min(chunkBytes, take - offset)));
+        const auto chunk =
+            LivePCM::stereo(QByteArrayView(pending_).sliced(offset, std::min(chunkBytes, take - offset)));
         if (!chunk)
             return std::unexpected(Failure::outputFormat);
         block.append(chunk->frames);

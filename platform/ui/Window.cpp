@@ -88,11 +88,16 @@ void Window::present()
         fitToScreen();
         center();
     }
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    if (!testAttribute(Qt::WA_ShowWithoutActivating))
-        activateWindow();
+    bringToFront(this);
+}
+
+void bringToFront(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    if (!window->testAttribute(Qt::WA_ShowWithoutActivating))
+        window->activateWindow();
 }
 
 void Window::performClose()

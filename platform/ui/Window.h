@@ -64,6 +64,9 @@ private:
     bool closable_;
 };
 
+// Shows a window where it is, out of the task bar and in front of the others.
+void bringToFront(QWidget* window);
+
 // The button that a press of `key` in `window` would click: the topmost that is shown and enabled.
 Button* buttonForKey(const QWidget* window, Qt::Key key);
 

@@ -4,6 +4,7 @@
 #include "Sollerin/control/LocalControlServer.h"
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
+#include "Sollerin/realtime_audio/LiveEditing.h"
 #include "Sollerin/shell/StatusItem.h"
 #include "platform/ui/Kit.h"
 
@@ -108,6 +109,7 @@ void PracticeRoom::buildMainMenu()
     ui::addMenuItem(menu, "Close Window", closeActiveWindow, QKeySequence("Ctrl+W"))
         ->setShortcutContext(Qt::ApplicationShortcut);
     addQuitItem(menu, QKeySequence("Ctrl+Q"));
+    LiveEditing::install(window_->menuBar());
 }
 
 void PracticeRoom::buildStatusItem()
