@@ -1,0 +1,158 @@
+#include "Sollerin/avatar/PortraitRenderer.h"
+#include "Sollerin/avatar/PortraitStage.h"
+#include "Sollerin/common/LaunchSettings.h"
+#include "Sollerin/devices/DevicePanel.h"
+#include "Sollerin/shell/CameraOverlayView.h"
+#include "Sollerin/shell/PracticeStage.h"
+#include "Sollerin/shell/room/PracticeRoom.h"
+#include "platform/core/Bundle.h"
+#include "platform/system/Session.h"
+#include "platform/ui/Kit.h"
+#include "tests/support/main/Testing.h"
+
+#include <QMenu>
+
+namespace sollerin {
+namespace {
+
+using testing::HasSubstr;
+
+struct Room : testing::Test {
+    Room()
+    {
+        Defaults::standard().removeAll();
+        LaunchSettings settings({}, Bundle::main());
+        settings.practiceOnly = true;
+        fixLaunchSettings(settings);
+    }
+
+    void launch()
+    {
+        room.reset();
+        room = std::make_unique<PracticeRoom>();
+        room->launch();
+    }
+
+    template <class Widget = ui::Button>
+    Widget& control(const QString& name) const
+    {
+        return *static_cast<Widget*>(room->window()->findChildren<QWidget*>(name).last());
+    }
+
+    PracticeStage& stage() const { return control<PracticeStage>("room.stage"); }
+    std::string text(const QString& name) const { return control<QLabel>(name).text().toStdString(); }
+    QWidget* sheet() const { return ui::attachedSheet(room->window()); }
+
+    static QAction* trayItem(const QString& title)
+    {
+        for (auto* window : QApplication::topLevelWidgets()) {
+            for (auto* item : window->objectName() == "room.statusMenu" ? window->actions() : QList<QAction*>()) {
+                if (item->text() == title)
+                    return item;
+            }
+        }
+        return nullptr;
+    }
+
+    static PracticeStage* viewerStage()
+    {
+        for (auto* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowTitle().contains("Participant view"))
+                return dynamic_cast<PracticeStage*>(static_cast<ui::Window*>(window)->content()->children().first());
+        }
+        return nullptr;
+    }
+
+    void pressRow(const QString& page, const QString& word)
+    {
+        control("room.drawer").click();
+        room->window()->findChildren<QAbstractButton*>(page).first()->click();
+        control(word).click();
+    }
+
+    std::unique_ptr<PracticeRoom> room;
+};
+
+TEST_F(Room, BothStagesFollowTheModeAndTheHost)
+{
+    launch();
+    control("room.viewer").click();
+    control<ui::PopUp>("room.profile").setCurrentIndex(1);
+    control<ui::PopUp>("room.profile").action();
+    for (const auto* each : {&stage(), viewerStage()})
+        EXPECT_EQ(each->drawing()->renderer().host(), LocalHost::zudiva);
+    EXPECT_EQ(text("room.outcome"), "Talk to Zudiva");
+    EXPECT_THAT(stage().cameraOverlay()->accessibleName().toStdString(), HasSubstr("Zudiva, AI disconnected"));
+
+    control<ui::Segmented>("room.mode").segment(0)->click();
+    EXPECT_FALSE(stage().drawing() || viewerStage()->drawing());
+    EXPECT_FALSE(control("room.sample").isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return control("room.sample").isEnabled() && !stage().portrait()->image().isNull(); }));
+    EXPECT_FALSE(viewerStage()->slide()->image().isNull());
+
+    viewerStage()->window()->close();
+    EXPECT_EQ(control("room.viewer").title(), "Open viewer");
+    EXPECT_TRUE(room->window()->isVisible());
+}
+
+TEST_F(Room, AFailedPortraitFallsBackToAStillAndSaysSoUntilRetried)
+{
+    launch();
+    notify(stage().drawing()->onFailure);
+    ASSERT_TRUE(waitUntil([&] { return !stage().portrait()->image().isNull(); }));
+    EXPECT_THAT(text("room.loading"), HasSubstr("Live 2D unavailable"));
+
+    control<ui::Segmented>("room.dimension").segment(0)->click();
+    EXPECT_TRUE(stage().drawing());
+    EXPECT_TRUE(waitUntil([&] { return text("room.loading").ends_with("Auto"); }));
+}
+
+TEST_F(Room, TheDevicesRowOpensThePanelAndASheetHoldsTheRoom)
+{
+    launch();
+    pressRow("devices", "devices");
+    ASSERT_TRUE(dynamic_cast<DevicePanel*>(sheet()));
+
+    trayItem("Run in Background")->trigger();
+    EXPECT_TRUE(room->window()->isVisible());
+    ui::endSheet(sheet());
+    trayItem("Run in Background")->trigger();
+    EXPECT_FALSE(room->window()->isVisible());
+
+    const Reopening reopening("test", [this] { room->toForeground(); });
+    ASSERT_TRUE(Reopening::ask("test"));
+    EXPECT_TRUE(waitUntil([&] { return room->window()->isVisible(); }));
+}
+
+TEST_F(Room, ChoicesSurviveARestart)
+{
+    launch();
+    pressRow("avatar", "neutral");
+    control("room.quality").click();
+    for (auto* box : sheet()->findChildren<QCheckBox*>()) {
+        if (box->text().startsWith("Review every question"))
+            box->click();
+    }
+    static_cast<ui::Alert*>(sheet())->button(0)->click();
+
+    launch();
+    EXPECT_TRUE(trayItem("Neutral expressions only")->isChecked());
+    EXPECT_THAT(text("room.note"), HasSubstr("Questions you address or confirm"));
+}
+
+TEST_F(Room, ClosingTheWindowStopsEverythingOnce)
+{
+    launch();
+    control("room.viewer").click();
+    room->window()->close();
+    EXPECT_FALSE(stage().drawing());
+    EXPECT_FALSE(viewerStage());
+    EXPECT_FALSE(trayItem("Run in Background"));
+
+    room->shutdown();
+    room->toForeground();
+    EXPECT_FALSE(room->window()->isVisible());
+}
+
+} // namespace
+} // namespace sollerin
