@@ -1,0 +1,168 @@
+#include "Sollerin/common/LaunchSettings.h"
+#include "platform/audio/Pcm.h"
+#include "platform/core/Defaults.h"
+#include "platform/speech/Recognizer.h"
+#include "platform/system/Permissions.h"
+#include "tests/support/Assistant.h"
+#include "tests/support/InstalledApp.h"
+#include "tests/support/chat/ScriptChat.h"
+#include "tests/support/sound/Sound.h"
+#include "tests/support/speech/Spoken.h"
+
+#include <QClipboard>
+#include <QScreen>
+
+namespace sollerin {
+namespace {
+
+struct Turn {
+    QString question;
+    QString answer;
+    /// Words of the answer that a listener at the speakers must be able to make out.
+    QString keywords;
+};
+
+const Turn turns[] = {
+    {"Divu, can you tell me a short story?", "Once upon a time a small boat sailed across the water.", "small boat"},
+    {"Divu, how many people are in the meeting?", "There are only two people in the room this morning.", "two people"},
+};
+
+class Conversation : public testing::Test {
+protected:
+    Conversation()
+    {
+        Defaults::standard().removeAll();
+        // With the head at rest, whatever moves in the face is speech.
+        Defaults::standard().set("avatar.noIdle", true);
+        storePermission(Permission::microphone, PermissionStatus::authorized);
+    }
+
+    static QStringList copied(const QString& pattern)
+    {
+        QRegularExpressionMatch match;
+        EXPECT_TRUE(waitUntil([&] { return (match = QRegularExpression(pattern).match(QGuiApplication::clipboard()->text())).hasMatch(); }));
+        return match.capturedTexts();
+    }
+
+    static QString heardAt(Recorder& speakers)
+    {
+        return Recognizer::load()->transcribe(pcmFromFloats(speakers.samples())).value().text;
+    }
+
+    static bool asks(const InstalledApp& app, const QString& question)
+    {
+        if (!app.shows("Your microphone is on"))
+            return false;
+        const Talker talker(question);
+        return waitUntil([&] { return talker.hasFinished(); });
+    }
+};
+
+TEST_F(Conversation, PairsByCodeAndAnswersTwoSpokenQuestions)
+{
+    storePermission(Permission::microphone, PermissionStatus::notDetermined);
+    InstalledApp app;
+    ASSERT_TRUE(runOnDesktop("xdotool", {"keydown", "alt"}));
+    ASSERT_TRUE(app.press("Connect chat…"));
+    ASSERT_TRUE(app.shows("Pairing code"));
+    ASSERT_TRUE(runOnDesktop("xdotool", {"keyup", "alt"}));
+    ASSERT_TRUE(app.press("Copy request"));
+    saveScreenshot("conversation-pairing");
+
+    const QStringList command = copied(R"_(Run node "([^"]+)" codex connect (\w+) once)_");
+    const ScriptChat chat{command.value(1), command.value(2)};
+    ASSERT_EQ(chat.run("connect").answer()["status"], "connected");
+    ASSERT_TRUE(app.press("Start talking"));
+    ASSERT_TRUE(app.press("Allow"));
+
+    for (const Turn& turn : turns) {
+        ASSERT_TRUE(asks(app, turn.question)) << app.shownText().toStdString();
+        saveScreenshot("conversation-listening");
+        const Json question = chat.run("next").answer();
+        EXPECT_EQ(textAt(question, "text"), QString(turn.question).remove(',').remove('?'));
+
+        Recorder speakers("desk-speakers", Recognizer::sampleRate);
+        auto reply = chat.run("reply", question, turn.answer);
+        ASSERT_TRUE(app.shows("Divu is speaking"));
+        saveScreenshot("conversation-speaking");
+        EXPECT_EQ(reply.answer()["status"], "accepted");
+        EXPECT_THAT(heardAt(speakers).toStdString(), testing::HasSubstr(turn.keywords.toStdString()));
+    }
+
+    ASSERT_TRUE(asks(app, "Can you tell me a short story?"));
+    ASSERT_TRUE(app.shows("Send this question to Codex?"));
+    saveScreenshot("conversation-draft");
+    EXPECT_TRUE(chat.run("stop").answer()["ok"]);
+    EXPECT_TRUE(app.shows("Voice session stopped. Your microphone is off."));
+    saveScreenshot("conversation-ended");
+    ASSERT_TRUE(app.press("Done"));
+    EXPECT_TRUE(app.shows("Connect chat…"));
+}
+
+TEST_F(Conversation, PairsByInvitationAndTalksNaturallyAfterTheHandover)
+{
+    InstalledApp app;
+    Assistant codex;
+    ASSERT_TRUE(app.press("Connect chat…"));
+    ASSERT_TRUE(app.press("Copy Codex prompt"));
+    const QStringList offer = copied(R"_(instance "(\w+)" and invitation "(\w+)")_");
+    const Json invitation = {{"instance", offer.value(1)}, {"invitation", offer.value(2)}};
+    ASSERT_EQ(codex.call("sollerin_chat_connect", invitation)["status"], "connected");
+    EXPECT_EQ(codex.call("sollerin_chat_connect", invitation)["error"], "denied");
+
+    ASSERT_TRUE(app.press("I consent · Hand over control"));
+    ASSERT_TRUE(succeeded(codex.await("mac_handover", {{"action", "listen"}}, {{"ok", true}})));
+
+    for (const Turn& turn : turns) {
+        ASSERT_EQ(codex.await("channel_status", Json::object(), {{"phase", "listening"}})["phase"], "listening");
+        const Talker talker(turn.question.section(", ", 1));
+        Json question = codex.call("chat_next");
+        EXPECT_EQ(question["attribution"], "candidate");
+        saveScreenshot("conversation-handed-over");
+
+        Recorder speakers("desk-speakers", Recognizer::sampleRate);
+        const Json reply = {{"turnId", question["turnId"]}, {"text", turn.answer}, {"directedToHost", true}};
+        EXPECT_EQ(codex.call("chat_reply", reply)["status"], "accepted");
+        EXPECT_THAT(heardAt(speakers).toStdString(), testing::HasSubstr(turn.keywords.toStdString()));
+    }
+
+    const int reader = codex.begin("chat_next");
+    ASSERT_TRUE(app.press("Withdraw Consent"));
+    EXPECT_FALSE(succeeded(codex.finish(reader)));
+    EXPECT_TRUE(app.shows("Connect chat…"));
+}
+
+TEST_F(Conversation, RehearsesWithGeneratedQuestions)
+{
+    InstalledApp app({.arguments = {"--practice-room"}});
+    ASSERT_TRUE(app.press("Try two samples"));
+    for (const char* hand : {"Hand raised  ·  1 of 2", "Hand raised  ·  2 of 2"}) {
+        ASSERT_TRUE(app.shows(hand)) << app.shownText().toStdString();
+        saveScreenshot("conversation-rehearsal");
+        ASSERT_TRUE(app.press("Allow once"));
+    }
+    EXPECT_TRUE(app.shows("2 answers complete"));
+}
+
+TEST_F(Conversation, ReadsACopiedReplyAndATimedPhrase)
+{
+    InstalledApp app;
+    Recorder speakers("desk-speakers", Recognizer::sampleRate);
+    QGuiApplication::clipboard()->setText(" " + turns[0].answer + "\n");
+    ASSERT_TRUE(app.press("Read copied…"));
+    ASSERT_TRUE(app.shows("Read this aloud as Divu?"));
+    saveScreenshot("conversation-copied");
+    ASSERT_TRUE(app.press("Read aloud"));
+    ASSERT_TRUE(app.shows("Reply read on this Mac. No chat was connected."));
+    EXPECT_THAT(heardAt(speakers).toStdString(), testing::HasSubstr(turns[0].keywords.toStdString()));
+
+    ASSERT_TRUE(app.press("Done"));
+    ASSERT_TRUE(app.press("Speech timing…"));
+    ASSERT_TRUE(app.shows("Repetitions"));
+    saveScreenshot("conversation-timing");
+    ASSERT_TRUE(app.press("Play on this Mac"));
+    EXPECT_TRUE(app.shows("5 repetitions · 1000 ms pauses. Played on this Mac."));
+}
+
+} // namespace
+} // namespace sollerin
