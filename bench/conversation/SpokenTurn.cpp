@@ -31,7 +31,8 @@ ChildProcess startAssistant(const QString& code)
             reply = await ask("next");
             if (reply.turnId) await ask("reply", { turn: reply.turnId, text });
         })";
-    const QStringList arguments{"--input-type=module", "-e", script, launchSettings().runtimeFile("pairing/chat-socket.mjs"), code, answer};
+    const QStringList arguments{
+        "--input-type=module", "-e", script, launchSettings().runtimeFile("pairing/chat-socket.mjs"), code, answer};
     return ChildProcess::launch(helper(launchSettings().nodePath.value(), arguments).grantDesktop()).value();
 }
 
@@ -67,15 +68,18 @@ int run()
     session->selectedVoice = voiceOf(LocalHost::divu);
     session->onAvatarPlayback = [](const Json&, const auto&) {};
     session->onTimingMetrics = [&](const TimingMetrics& reported) { metrics = reported; };
-    session->onPracticeState = [&](VoicePhase phase) { turnEnded = phase == VoicePhase::decoding ? uptime() : turnEnded; };
+    session->onPracticeState = [&](VoicePhase phase) {
+        turnEnded = phase == VoicePhase::decoding ? uptime() : turnEnded;
+    };
     const auto reaches = [&](VoicePhase phase) { return waitUntil([&] { return session->phase() == phase; }); };
 
     std::atomic<double> firstSound = 0;
-    const auto ear = AudioStream::open({.name = "Ear", .device = awaitDevice("desk-speakers"), .channels = 1, .remix = true},
-                                       [&](const AudioCycle& cycle) {
-                                           if (firstSound == 0 && std::ranges::max(cycle.samples) > 0.01F)
-                                               firstSound = uptime();
-                                       });
+    const auto ear =
+        AudioStream::open({.name = "Ear", .device = awaitDevice("desk-speakers"), .channels = 1, .remix = true},
+                          [&](const AudioCycle& cycle) {
+                              if (firstSound == 0 && std::ranges::max(cycle.samples) > 0.01F)
+                                  firstSound = uptime();
+                          });
     session->start();
     const ChildProcess assistant = startAssistant(session->code);
     if (!reaches(VoicePhase::ready))

@@ -92,6 +92,19 @@ std::vector<WordMark> wordMarks(const cst_utterance* utterance, const AsciiText&
     return marks;
 }
 
+/// Flite opens with a fifth of a second of silence, for which every reply would keep its listener waiting.
+Speech withoutOpeningPause(Speech speech)
+{
+    if (speech.marks.empty())
+        return speech;
+    const std::int64_t leadIn = speech.rate / 25;
+    const auto cut = std::clamp<std::int64_t>(speech.marks.front().sample - leadIn, 0, std::ssize(speech.samples));
+    speech.samples.erase(speech.samples.begin(), speech.samples.begin() + cut);
+    for (WordMark& mark : speech.marks)
+        mark.sample -= cut;
+    return speech;
+}
+
 } // namespace
 
 std::optional<Speech> speakWithFlite(const QString& text, const char* voice)
@@ -111,9 +124,9 @@ std::optional<Speech> speakWithFlite(const QString& text, const char* voice)
     if (!wave || wave->num_channels != 1)
         return std::nullopt;
 
-    return Speech{.rate = wave->sample_rate,
-                  .samples = {wave->samples, wave->samples + wave->num_samples},
-                  .marks = wordMarks(utterance.get(), ascii, wave->sample_rate)};
+    return withoutOpeningPause({.rate = wave->sample_rate,
+                                .samples = {wave->samples, wave->samples + wave->num_samples},
+                                .marks = wordMarks(utterance.get(), ascii, wave->sample_rate)});
 }
 
 } // namespace sollerin

@@ -40,7 +40,9 @@ protected:
     static QStringList copied(const QString& pattern)
     {
         QRegularExpressionMatch match;
-        EXPECT_TRUE(waitUntil([&] { return (match = QRegularExpression(pattern).match(QGuiApplication::clipboard()->text())).hasMatch(); }));
+        EXPECT_TRUE(waitUntil([&] {
+            return (match = QRegularExpression(pattern).match(QGuiApplication::clipboard()->text())).hasMatch();
+        }));
         return match.capturedTexts();
     }
 
