@@ -30,6 +30,8 @@ public:
     void setBackground(bool background);
     // There is no audience window.
     bool isClosed() const { return !audience_; }
+    // The audience sees something other than the slate.
+    bool presenting() const;
 
     Json controlStatus() const;
     // The "screen_" commands.
@@ -66,7 +68,6 @@ private:
     int outputHeight() const;
     void setOutputHeight(int height);
     const QImage& slate();
-    bool presenting() const;
     void setNote(const QString& note);
     Reply previewCommand(const Json& params);
     Reply presentCommand(const Json& params);

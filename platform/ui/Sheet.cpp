@@ -239,12 +239,8 @@ void Alert::begin(QWidget* parent, SheetCompletion completion)
     });
 }
 
-QWidget* chooseFile(QWidget* parent, const QString& message, const QString& filter,
-                    std::function<void(std::optional<QString>)> completion)
+static QWidget* beginFileSheet(QWidget* parent, QFileDialog* dialog, std::function<void(std::optional<QString>)> completion)
 {
-    auto* dialog = new QFileDialog(nullptr, message, QDir::homePath(), filter);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setOptions(QFileDialog::DontResolveSymlinks | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
     dialog->setAttribute(Qt::WA_QuitOnClose, false);
     dialog->resize(720, 460);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog](int result) { endSheet(dialog, result); });
@@ -254,6 +250,25 @@ QWidget* chooseFile(QWidget* parent, const QString& message, const QString& filt
         completion(paths.isEmpty() ? std::nullopt : std::optional(paths.first()));
     });
     return dialog;
+}
+
+QWidget* chooseFile(QWidget* parent, const QString& message, const QString& filter,
+                    std::function<void(std::optional<QString>)> completion)
+{
+    auto* dialog = new QFileDialog(nullptr, message, QDir::homePath(), filter);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setOptions(QFileDialog::DontResolveSymlinks | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    return beginFileSheet(parent, dialog, std::move(completion));
+}
+
+QWidget* chooseDestination(QWidget* parent, const QString& message, const QString& name,
+                           std::function<void(std::optional<QString>)> completion)
+{
+    auto* dialog = new QFileDialog(nullptr, message, QDir::homePath());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setOptions(QFileDialog::DontUseNativeDialog);
+    dialog->selectFile(name);
+    return beginFileSheet(parent, dialog, std::move(completion));
 }
 
 } // namespace sollerin::ui

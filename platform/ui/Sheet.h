@@ -51,5 +51,8 @@ private:
 // the completion, which gets no path when the pick was cancelled or ended with `endSheet`.
 QWidget* chooseFile(QWidget* parent, const QString& message, const QString& filter,
                     std::function<void(std::optional<QString> path)> completion);
+// The same for a place to write to, with `name` suggested.
+QWidget* chooseDestination(QWidget* parent, const QString& message, const QString& name,
+                           std::function<void(std::optional<QString> path)> completion);
 
 } // namespace sollerin::ui

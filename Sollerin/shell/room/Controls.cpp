@@ -270,15 +270,6 @@ void PracticeRoom::showRestingTexts()
         " to connect to this Mac. The handover request appears here in the main window. Your assistant processes text online.");
 }
 
-void PracticeRoom::refreshStageControls()
-{
-    const bool canStop = handedOver() && !screenWithdrawn_;
-    stopStageButton_->setEnabled(canStop);
-    stopStageButton_->setTitle(screenWithdrawn_ ? "Screen stopped" : "Stop Screen");
-    if (menuItem_)
-        menuItem_->stopStage->setVisible(canStop);
-}
-
 void PracticeRoom::refreshGraph()
 {
     auto& quality = AvatarQuality::shared();

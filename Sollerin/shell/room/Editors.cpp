@@ -6,6 +6,7 @@
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/listening/MeetingSignalsPanel.h"
 #include "Sollerin/shell/WebSite.h"
+#include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/voices/HostProfilesPanel.h"
 #include "platform/ui/Kit.h"
 
@@ -58,6 +59,8 @@ void PracticeRoom::openScreen()
     if (standaloneRequest()) {
         dismissedFor_.reset();
         renderHandoff();
+    } else {
+        screen_->show();
     }
 }
 
@@ -65,6 +68,8 @@ void PracticeRoom::closeScreen()
 {
     if (handedOver())
         stopStage();
+    else
+        screen_->stop();
 }
 
 void PracticeRoom::stopStage()
@@ -72,6 +77,8 @@ void PracticeRoom::stopStage()
     if (!handedOver())
         return;
     screenWithdrawn_ = true;
+    workspace_->revoke();
+    screen_->stop();
     renderHandoff();
 }
 

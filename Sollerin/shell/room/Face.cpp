@@ -8,6 +8,7 @@
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/shell/PracticeStage.h"
+#include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/video/AvatarSignalBadge.h"
 
 namespace sollerin {
@@ -56,7 +57,8 @@ void PracticeRoom::describeConversation(FaceContext& context)
     context.pairing = signalPairing_;
     context.connected = live_->pairedAssistantTitle() && activity != disconnected;
     context.paused =
-        isOneOf(activity, offRecord, privacyPaused, droppedPoint, bargedIn, leaving, degraded) || isHeld(phase);
+        isOneOf(activity, offRecord, privacyPaused, droppedPoint, bargedIn, leaving, degraded) || isHeld(phase) || workspace_->paused();
+    context.slide = !screenWithdrawn_ && workspace_->projection() == PrivateStage::Projection::window && screen_->presenting();
     context.speaking = phase == VoicePhase::speaking;
     context.thinking = phase == VoicePhase::thinking;
     context.listening = phase == VoicePhase::listening && isOneOf(activity, listening, waitingForName);

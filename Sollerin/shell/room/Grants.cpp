@@ -7,6 +7,7 @@
 #include "Sollerin/control/ZoomSelfMicBinding.h"
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
+#include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/voices/HostProfiles.h"
 #include "Sollerin/zoom/SDKPreference.h"
 #include "platform/system/Permissions.h"
@@ -76,6 +77,8 @@ void PracticeRoom::setLiveGrant(std::optional<LiveGrant> grant)
 {
     liveGrant_ = std::move(grant);
     ++policyRevision_;
+    if (!liveGrant_)
+        workspace_->revoke();
 }
 
 void PracticeRoom::withdrawConsent()
@@ -92,6 +95,7 @@ void PracticeRoom::withdrawConsent()
     if (session)
         session->end("Consent withdrawn. Listening and replies stopped.");
     devices_->stop("Consent withdrawn. Virtual devices stopped.");
+    screen_->stop();
     if (live_ == session)
         idle();
     updateControls();
@@ -121,7 +125,7 @@ std::optional<QString> PracticeRoom::formClient() const
 bool PracticeRoom::standaloneRequest() const
 {
     return canEditPersonalChat() && !handedOver() && !screenWithdrawn_ && !devices_->isOn() && signalPairing_ &&
-           live_ && live_->canOfferStage() && pairedController_ &&
+           live_ && live_->canOfferStage() && screen_->isClosed() && pairedController_ &&
            pairedController_->handoffClient() == selectedClientWord();
 }
 
@@ -136,7 +140,7 @@ void PracticeRoom::activateLocalControls()
 {
     const auto session = live_;
     const bool free = canEditPersonalChat() && !settings_.checkingRoom && !handedOver() && !screenWithdrawn_ &&
-                      !devices_->isOn() && !hasSheet();
+                      !devices_->isOn() && !hasSheet() && screen_->isClosed();
     const bool paired = session && session->phase() == VoicePhase::ready && session->pairedAssistantTitle();
     if (!free || !paired || !pairedController_ || macOwner_ != pairedController_ || !isSelectedChat(*pairedController_))
         return;
@@ -151,6 +155,7 @@ void PracticeRoom::activateLocalControls()
                    !shuttingDown_ && !devices_->isOn() && isSelectedChat(peer) &&
                    (!macRemembered_ || trustedMac().allowed(selectedClientWord()));
         });
+    grantStageTo(peer);
     attention_.clear();
     renderHandoff();
     updateMenu();

@@ -122,7 +122,7 @@ void PracticeRoom::buildStageRow()
                      {23, 230, 157, 37});
     dimension_->setAccessibleName("Character style");
     dimension_->setToolTip("Switch this character between Live 2D and Live 3D. Your voice and name stay the same.");
-    customize_ = put(view, "room.customize", new ui::Button("Customize…"), {180, 230, 118, 37});
+    customize_ = put(view, "room.customize", new ui::Button("Customize…", act(&PracticeRoom::openStudio)), {180, 230, 118, 37});
     cameraButton_ =
         put(view, "room.camera", new ui::Button("Pause avatar", act(&PracticeRoom::toggleVideo)), {298, 230, 124, 37});
     demo_ = put(view, "room.demo", new ui::Button("Preview voice"), {422, 230, 128, 37});
@@ -233,7 +233,7 @@ void PracticeRoom::buildDelegationPanel()
             {14, 108, 296, 37});
     copyHandoffButton_->setToolTip("Copy instructions for this same chat. No code, credentials or new permissions.");
     QWidget::setTabOrder(startPersonal_, copyHandoffButton_);
-    peekButton_ = put(card, "handoff.peek", new ui::Button("Peek"), {14, 70, 132, 37});
+    peekButton_ = put(card, "handoff.peek", new ui::Button("Peek", act(&PracticeRoom::showPeek)), {14, 70, 132, 37});
     stopStageButton_ = put(card, "handoff.stopScreen", new ui::Button("Stop Screen", act(&PracticeRoom::stopStage)),
                            {146, 70, 164, 37});
     stopStageButton_->setTint(warningRed);

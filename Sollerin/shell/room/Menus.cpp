@@ -133,6 +133,7 @@ void PracticeRoom::buildStatusItem()
     menuItem_->naturalIdle = checkable(add("Natural idle motion", &PracticeRoom::toggleNaturalIdle));
     menu->addSeparator();
     menuItem_->handOver = hidden(add("Hand over control to paired AI", &PracticeRoom::grantLocalStage));
+    menuItem_->peek = hidden(add("Peek at Stage", &PracticeRoom::showPeek));
     menuItem_->stopStage = hidden(add("Stop Screen", &PracticeRoom::stopStage));
     menuItem_->withdraw = hidden(add("Withdraw Consent", &PracticeRoom::forgetThisMac));
     add("Stop conversation", &PracticeRoom::stopConversation);

@@ -1,6 +1,7 @@
 #include "Sollerin/shell/room/PracticeRoom.h"
 
 #include "Sollerin/avatar/AvatarStage.h"
+#include "Sollerin/avatar/CharacterStudio.h"
 #include "Sollerin/avatar/FaceController.h"
 #include "Sollerin/avatar/GPUControls.h"
 #include "Sollerin/avatar/LocalPreview.h"
@@ -20,6 +21,7 @@
 #include "Sollerin/shell/AppIcon.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/shell/StatusItem.h"
+#include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/video/AvatarFeed.h"
 #include "Sollerin/voices/ConversationMemory.h"
 #include "Sollerin/voices/HostProfiles.h"
@@ -71,6 +73,8 @@ PracticeRoom::PracticeRoom()
     , devices_(std::make_unique<DeviceController>(Defaults::standard()))
     , feed_(std::make_unique<AvatarFeed>())
     , meetingRoutes_(std::make_unique<MeetingRoutes>(Defaults::standard()))
+    , screen_(std::make_unique<PresentationScreen>(Defaults::standard()))
+    , workspace_(std::make_unique<PrivateStage>(*screen_))
     , meetingSignals_(std::make_unique<MeetingSignals>(Defaults::standard(), OverlayCatalog::standard()))
     , hostProfiles_(std::make_unique<HostProfiles>(settings_.checkingRoom ? nullptr : &Defaults::standard()))
     , personalSettings_(std::make_unique<PersonalChatSettings>(Defaults::standard()))
@@ -130,6 +134,7 @@ void PracticeRoom::launch()
     if (!settings_.checkingRoom)
         buildMainMenu();
     wireDevices();
+    wireStage();
     wireProfiles();
     wireSignals();
     wireConversation();
@@ -183,6 +188,7 @@ void PracticeRoom::toForeground()
     if (shuttingDown_)
         return;
     background_ = false;
+    screen_->setBackground(false);
     window_->present();
     updateMenu();
 }
@@ -192,6 +198,7 @@ void PracticeRoom::toBackground()
     if (shuttingDown_ || !menuItem_ || hasSheet())
         return;
     background_ = true;
+    screen_->setBackground(true);
     window_->hide();
     updateMenu();
 }
@@ -231,12 +238,14 @@ void PracticeRoom::shutdown()
     ++serial_;
     ++version_;
 
+    workspace_->revoke();
     signalsPanel().close();
     profilesPanel().close();
     rigPreparation_->cancel();
     localServer_->stop();
     menuItem_.reset();
 
+    screen_->stop();
     devices_->stop("App closed.");
     if (const auto session = live_)
         session->end("Room closed.");
@@ -244,6 +253,7 @@ void PracticeRoom::shutdown()
     powerTimer_.stop();
     for (auto* stage : stages())
         stage->disposeRenderers();
+    studio_.reset();
     if (viewer_)
         viewer_->close();
 }

@@ -27,6 +27,7 @@ class AvatarFeed;
 class AvatarPlaybackClock;
 class BackchannelSettings;
 class ConversationMemory;
+class CharacterStudio;
 class DeviceAudio;
 class DeviceController;
 class FaceController;
@@ -43,6 +44,8 @@ class MeetingSignalsPanel;
 class PersonalChatSettings;
 class PortraitRenderer;
 class PracticeStage;
+class PresentationScreen;
+class PrivateStage;
 class ProfileRigPreparation;
 class QualityForm;
 class ReceiverSettings;
@@ -202,7 +205,6 @@ private:
     void showProblem(const QString& text);
     void idle();
     void showRestingTexts();
-    void refreshStageControls();
     void refreshGraph();
 
     bool statusReportsProblem_ = false;
@@ -289,6 +291,20 @@ private:
     std::optional<TimedScore> timed_;
     Timer syncTimer_;
     Timer stillTimer_;
+
+    // Studio.cpp: the sheets that customize the host.
+    void openStudio();
+    void showSavedLook();
+    void editPortrait();
+
+    std::unique_ptr<CharacterStudio> studio_;
+
+    // Stage.cpp: the assistant's private stage.
+    void wireStage();
+    void grantStageTo(const Peer& peer);
+    void showPeek();
+    void refreshStageControls();
+    QString stageSummary() const;
 
     // Face.cpp
     FaceContext faceContext();
@@ -508,6 +524,8 @@ private:
     std::unique_ptr<DeviceController> devices_;
     std::unique_ptr<AvatarFeed> feed_;
     std::unique_ptr<MeetingRoutes> meetingRoutes_;
+    std::unique_ptr<PresentationScreen> screen_;
+    std::unique_ptr<PrivateStage> workspace_;
     std::unique_ptr<MeetingSignals> meetingSignals_;
     std::unique_ptr<HostProfiles> hostProfiles_;
     std::unique_ptr<PersonalChatSettings> personalSettings_;

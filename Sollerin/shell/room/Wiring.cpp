@@ -7,6 +7,7 @@
 #include "Sollerin/listening/MeetingSignals.h"
 #include "Sollerin/listening/MeetingSignalsPanel.h"
 #include "Sollerin/shell/PracticeStage.h"
+#include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/video/AvatarFeed.h"
 #include "platform/ui/Kit.h"
 
@@ -16,7 +17,7 @@ void PracticeRoom::wireDevices()
 {
     auto& devices = *devices_;
     devices.canStart =
-        lifetime_.guard([this] { return personalChat() && !live_ && !shuttingDown_ && !settings_.checkingRoom; });
+        lifetime_.guard([this] { return personalChat() && !live_ && !studio_ && !shuttingDown_ && !settings_.checkingRoom; });
     devices.interruptionMode = lifetime_.guard([this] { return interruptionModeWords.word(interruptionPreference_); });
     devices.handoffIdentity = lifetime_.guard([this] {
         const auto& signals = *meetingSignals_;
@@ -42,7 +43,7 @@ void PracticeRoom::wireDevices()
     });
 
     devices.hasAvatar = lifetime_.guard([this] { return video_ && stage_->isLive(); });
-    devices.frameGeneration = lifetime_.guard([this] { return feed_->generation(); });
+    devices.frameGeneration = lifetime_.guard([this] { return feed_->generation() + workspace_->generation(); });
     devices.frame = lifetime_.guard([this](DeviceController::FrameCompletion done) { provideFrame(std::move(done)); });
     devices.interrupt = lifetime_.guard([this](const QString& sentence) {
         if (const auto session = live_)
@@ -62,13 +63,18 @@ void PracticeRoom::provideFrame(std::function<void(std::optional<QByteArray>)> c
 {
     if (!video_ || shuttingDown_)
         return completion(std::nullopt);
+    if (workspace_->cameraFrame())
+        return completion(workspace_->cameraFrame());
 
     refreshCameraOverlay();
     feed_->setProfileDisplayName(displayName());
     // A frame of one host must never go out under the name of the next.
     feed_->render(stage_->drawing(), stage_->rig(),
                   lifetime_.guard([this, before = currentProfile(), completion](std::optional<QByteArray> frame) {
-                      completion(currentProfile() == before ? std::move(frame) : std::nullopt);
+                      if (workspace_->cameraFrame())
+ completion(workspace_->cameraFrame());
+ else
+ completion(currentProfile() == before ? std::move(frame) : std::nullopt);
                   }));
 }
 
