@@ -51,8 +51,11 @@ void PracticeRoom::refreshStageControls()
     menuItem_->peek->setText(workspace_->peeking() ? "Hide Peek" : "Peek at Stage");
     menuItem_->peek->setVisible(canPeek);
     menuItem_->stopStage->setVisible(canStop);
-    if (handedOver())
-        menuItem_->setToolTip(displayName() + " · " + stageSummary());
+    if (handedOver()) {
+        auto look = menuItem_->look();
+        look.toolTip = displayName() + " · " + stageSummary();
+        menuItem_->show(look);
+    }
 }
 
 QString PracticeRoom::stageSummary() const
