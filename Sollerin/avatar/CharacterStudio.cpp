@@ -78,7 +78,8 @@ void CharacterStudio::handle(const Json& event)
 
 void CharacterStudio::offerExport(const QByteArray& file)
 {
-    ui::chooseDestination(window_.get(), "Export the local character and rig. Voice, chat, and animation settings stay on this Mac.",
+    ui::chooseDestination(
+        window_.get(), "Export the local character and rig. Voice, chat, and animation settings stay on this Mac.",
         nameOf(editor_.host()) + ".vrm", lifetime_.guard([this, file](const std::optional<QString>& path) {
             if (!path)
                 return;

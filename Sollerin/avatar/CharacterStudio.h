@@ -4,8 +4,8 @@
 
 namespace sollerin {
 
-// The character editor as a sheet: it stores the look that the page saves, and writes the file that it exports. Only the
-// page can end it. Main thread.
+// The character editor as a sheet: it stores the look that the page saves, and writes the file that it exports. Only
+// the page can end it. Main thread.
 class CharacterStudio {
 public:
     enum class Outcome { cancelled, saved, notSaved, notLoaded };

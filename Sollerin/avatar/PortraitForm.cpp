@@ -4,7 +4,8 @@
 
 namespace sollerin {
 
-PortraitForm::PortraitForm(const PortraitStyle& style, std::vector<SystemVoice> voices, const std::optional<SystemVoice>& selected)
+PortraitForm::PortraitForm(const PortraitStyle& style, std::vector<SystemVoice> voices,
+                           const std::optional<SystemVoice>& selected)
     : View({366, 181})
     , voices_(std::move(voices))
 {

@@ -9,7 +9,8 @@ namespace sollerin {
 // The controls of the sheet that tunes a 2D host: its system voice and its style.
 class PortraitForm : public ui::View {
 public:
-    PortraitForm(const PortraitStyle& style, std::vector<SystemVoice> voices, const std::optional<SystemVoice>& selected);
+    PortraitForm(const PortraitStyle& style, std::vector<SystemVoice> voices,
+                 const std::optional<SystemVoice>& selected);
 
     PortraitStyle portraitStyle() const;
     // The identifier; none when no voice is on offer.

@@ -239,7 +239,8 @@ void Alert::begin(QWidget* parent, SheetCompletion completion)
     });
 }
 
-static QWidget* beginFileSheet(QWidget* parent, QFileDialog* dialog, std::function<void(std::optional<QString>)> completion)
+static QWidget* beginFileSheet(QWidget* parent, QFileDialog* dialog,
+                               std::function<void(std::optional<QString>)> completion)
 {
     dialog->setAttribute(Qt::WA_QuitOnClose, false);
     dialog->resize(720, 460);

@@ -9,6 +9,7 @@
 #include "Sollerin/common/LocalRuntime.h"
 #include "Sollerin/shell/entry/Application.h"
 #include "Sollerin/shell/entry/Output.h"
+#include "Sollerin/stage/PresentationScreen.h"
 #include "Sollerin/video/DeviceInstallation.h"
 #include "Sollerin/voices/LocalHost.h"
 #include "Sollerin/zoom/NativeMeeting.h"
@@ -98,6 +99,14 @@ int passToBridge()
     command.output = Command::Stream::inherited;
     const auto run = runBounded(command, {bridgeCommandTimeout});
     return run ? run->status : exitStatus::kitMissing;
+}
+
+int checkPresentationScreen()
+{
+    const auto application = makeApplication(Surface::display);
+    const bool passed = application && PresentationScreen::selfTest();
+    printLine(passed ? "Presentation screen local checks passed." : "Presentation screen check failed.");
+    return passed ? exitStatus::success : exitStatus::screenCheckFailed;
 }
 
 } // namespace sollerin

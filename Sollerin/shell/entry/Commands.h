@@ -15,5 +15,6 @@ int passToBridge();
 int checkProfileBoundaries();
 int checkLocalVoices();
 int checkSpeechTiming();
+int checkPresentationScreen();
 
 } // namespace sollerin

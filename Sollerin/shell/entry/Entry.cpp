@@ -47,6 +47,8 @@ int enter(const QStringList& arguments)
         return checkLocalVoices();
     case Errand::checkSpeechTiming:
         return checkSpeechTiming();
+    case Errand::checkPresentationScreen:
+        return checkPresentationScreen();
     case Errand::rehearse:
         return rehearse();
     case Errand::bridgeCommand:

@@ -9,6 +9,7 @@
 #include "Sollerin/conversation/PersonalChatSettings.h"
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/shell/PracticeStage.h"
+#include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/voices/ConversationMemory.h"
 #include "Sollerin/voices/HostProfiles.h"
 #include "platform/ui/Kit.h"
@@ -200,6 +201,7 @@ void PracticeRoom::prepareSoloSession(const SessionStart& start)
 void PracticeRoom::followSession()
 {
     live_->onReaderChange = act(&PracticeRoom::refreshCameraOverlay);
+    live_->onPrivateTurn = whileLive([this](const QString& line) { workspace_->appendTurn(line); });
     live_->onSpeechLevel = whileLive([this](double level) {
         if (SystemConditions::current().reduceMotion)
             return;
@@ -277,7 +279,7 @@ void PracticeRoom::useChat()
 {
     revokeHandoff();
     // Whoever holds Alt, or may be showing this window to others, gets a pairing code in place of an invitation.
-    const bool inPrivate = !devices_->isOn() && !settings_.personalPresentation && !viewer_;
+    const bool inPrivate = !devices_->isOn() && !settings_.personalPresentation && !viewer_ && screen_->isClosed();
     const bool wantsCode = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     begin(PracticeInput::paired, {.offer = inPrivate && !wantsCode ? localServer_->id() : std::nullopt});
 }

@@ -56,9 +56,10 @@ void PracticeRoom::describeConversation(FaceContext& context)
 
     context.pairing = signalPairing_;
     context.connected = live_->pairedAssistantTitle() && activity != disconnected;
-    context.paused =
-        isOneOf(activity, offRecord, privacyPaused, droppedPoint, bargedIn, leaving, degraded) || isHeld(phase) || workspace_->paused();
-    context.slide = !screenWithdrawn_ && workspace_->projection() == PrivateStage::Projection::window && screen_->presenting();
+    context.paused = isOneOf(activity, offRecord, privacyPaused, droppedPoint, bargedIn, leaving, degraded) ||
+                     isHeld(phase) || workspace_->paused();
+    context.slide =
+        !screenWithdrawn_ && workspace_->projection() == PrivateStage::Projection::window && screen_->presenting();
     context.speaking = phase == VoicePhase::speaking;
     context.thinking = phase == VoicePhase::thinking;
     context.listening = phase == VoicePhase::listening && isOneOf(activity, listening, waitingForName);

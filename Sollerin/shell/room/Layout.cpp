@@ -122,7 +122,8 @@ void PracticeRoom::buildStageRow()
                      {23, 230, 157, 37});
     dimension_->setAccessibleName("Character style");
     dimension_->setToolTip("Switch this character between Live 2D and Live 3D. Your voice and name stay the same.");
-    customize_ = put(view, "room.customize", new ui::Button("Customize…", act(&PracticeRoom::openStudio)), {180, 230, 118, 37});
+    customize_ =
+        put(view, "room.customize", new ui::Button("Customize…", act(&PracticeRoom::openStudio)), {180, 230, 118, 37});
     cameraButton_ =
         put(view, "room.camera", new ui::Button("Pause avatar", act(&PracticeRoom::toggleVideo)), {298, 230, 124, 37});
     demo_ = put(view, "room.demo", new ui::Button("Preview voice"), {422, 230, 128, 37});

@@ -26,8 +26,8 @@ namespace sollerin {
 class AvatarFeed;
 class AvatarPlaybackClock;
 class BackchannelSettings;
-class ConversationMemory;
 class CharacterStudio;
+class ConversationMemory;
 class DeviceAudio;
 class DeviceController;
 class FaceController;

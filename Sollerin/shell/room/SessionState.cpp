@@ -4,6 +4,7 @@
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/shell/PracticeStage.h"
+#include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/video/AvatarFeed.h"
 #include "platform/ui/Kit.h"
 
@@ -31,6 +32,8 @@ void PracticeRoom::showPhase(VoicePhase phase)
     const auto session = live_;
     if (phase == VoicePhase::finished)
         endDelegation(*session);
+    workspace_->setPaused(isHeld(phase));
+    workspace_->updateSignals();
 
     renderHandoff();
     refreshCameraOverlay();
@@ -54,6 +57,7 @@ void PracticeRoom::endDelegation(const LiveVoice& session)
         return;
 
     devices_->stop("The delegated session ended. All virtual media stopped.");
+    screen_->stop();
     // After a solo session the panel stays, to remind the user to mute Zoom.
     if (!session.soloRequested)
         postToMain(whileLive([this] { idle(); }));

@@ -57,7 +57,7 @@ bool PracticeRoom::timingAvailable() const
 {
     const bool devicesAllow =
         !devices_->isOn() || (devices_->ready() && devices_->confirmedZoomAudio() && !devices_->canSkipReview());
-    return personalChat() && !settings_.personalPresentation && !live_ && !shuttingDown_ && engineReady() &&
+    return personalChat() && !settings_.personalPresentation && !live_ && !studio_ && !shuttingDown_ && engineReady() &&
            devicesAllow;
 }
 

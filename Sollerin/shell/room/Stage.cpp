@@ -12,22 +12,25 @@ namespace sollerin {
 
 void PracticeRoom::wireStage()
 {
-    workspace_->cameraAvailable =
-        lifetime_.guard([this] { return video_ && devices_->ready() && devices_->active().contains(DeviceSelection::webcam); });
+    workspace_->cameraAvailable = lifetime_.guard(
+        [this] { return video_ && devices_->ready() && devices_->active().contains(DeviceSelection::webcam); });
     workspace_->changed = act(&PracticeRoom::refreshStageControls);
     workspace_->signalLines = lifetime_.guard([this] {
         const auto projection = workspace_->projection();
         return QStringList{displayName(), live_ ? badgeInfo(live_->cameraActivity()).caption : "Disconnected",
-            projection == PrivateStage::Projection::blank ? "No slide projected" : "Slide · " + PrivateStage::projectionWords.word(projection)};
+                           projection == PrivateStage::Projection::blank
+                               ? "No slide projected"
+                               : "Slide · " + PrivateStage::projectionWords.word(projection)};
     });
 }
 
 void PracticeRoom::grantStageTo(const Peer& peer)
 {
     workspace_->grant(lifetime_.guard([this, session = std::weak_ptr(live_), peer] {
-        const bool paired = live_ && live_ == session.lock() && live_->pairedAssistantTitle() && live_->stageTimeRemaining();
-        return paired && pairedController_ == peer && localStageOwner_ == peer && !shuttingDown_ && !screenWithdrawn_
-            && !devices_->isOn() && localServer_->id() && peer.stillRunning(selectedClientWord());
+        const bool paired =
+            live_ && live_ == session.lock() && live_->pairedAssistantTitle() && live_->stageTimeRemaining();
+        return paired && pairedController_ == peer && localStageOwner_ == peer && !shuttingDown_ && !screenWithdrawn_ &&
+               !devices_->isOn() && localServer_->id() && peer.stillRunning(selectedClientWord());
     }));
 }
 
@@ -65,7 +68,8 @@ QString PracticeRoom::stageSummary() const
     if (!workspace_->open())
         return "Screen idle";
     const auto projection = workspace_->projection();
-    return projection == PrivateStage::Projection::blank ? "Private Stage" : "Stage · " + PrivateStage::projectionWords.word(projection);
+    return projection == PrivateStage::Projection::blank ? "Private Stage"
+                                                         : "Stage · " + PrivateStage::projectionWords.word(projection);
 }
 
 } // namespace sollerin

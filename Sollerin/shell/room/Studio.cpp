@@ -17,13 +17,15 @@ void PracticeRoom::openStudio()
         return editPortrait();
 
     using enum CharacterStudio::Outcome;
-    studio_ = std::make_unique<CharacterStudio>(window(), displayedHost(), lifetime_.guard([this](CharacterStudio::Outcome outcome) {
-        studio_.reset();
-        if (outcome == saved)
-            showSavedLook();
-        else if (outcome != cancelled)
-            showProblem(outcome == notSaved ? "Unable to save this look." : "The editor could not load. Your look is unchanged.");
-    }));
+    studio_ = std::make_unique<CharacterStudio>(
+        window(), displayedHost(), lifetime_.guard([this](CharacterStudio::Outcome outcome) {
+            studio_.reset();
+            if (outcome == saved)
+                showSavedLook();
+            else if (outcome != cancelled)
+                showProblem(outcome == notSaved ? "Unable to save this look."
+                                                : "The editor could not load. Your look is unchanged.");
+        }));
 }
 
 void PracticeRoom::showSavedLook()
@@ -48,7 +50,8 @@ void PracticeRoom::editPortrait()
     const auto& renderer = stage_->drawing()->renderer();
     const auto host = renderer.host();
     auto* form = new PortraitForm(renderer.style, AvatarStage::voices(host), selectedVoice(host));
-    auto* sheet = new ui::Alert(nameOf(host) + " · Live 2D", "The voice picker applies to Mac speech mode. Choose the engine in Voice & quality.");
+    auto* sheet = new ui::Alert(nameOf(host) + " · Live 2D",
+                                "The voice picker applies to Mac speech mode. Choose the engine in Voice & quality.");
     sheet->setAccessory(form);
     for (const auto* title : {"Save", "Cancel", "Reset"})
         sheet->addButton(title);
@@ -57,7 +60,8 @@ void PracticeRoom::editPortrait()
             return;
         const auto style = response == save ? form->portraitStyle() : PortraitStyle();
         style.save(host);
-        Defaults::standard().set("studio2D.voice." + localHostWords.word(host), response == save ? form->voice() : std::nullopt);
+        Defaults::standard().set("studio2D.voice." + localHostWords.word(host),
+                                 response == save ? form->voice() : std::nullopt);
         for (auto* stage : stages()) {
             if (stage->drawing())
                 stage->drawing()->renderer().style = style;

@@ -16,8 +16,8 @@ namespace sollerin {
 void PracticeRoom::wireDevices()
 {
     auto& devices = *devices_;
-    devices.canStart =
-        lifetime_.guard([this] { return personalChat() && !live_ && !studio_ && !shuttingDown_ && !settings_.checkingRoom; });
+    devices.canStart = lifetime_.guard(
+        [this] { return personalChat() && !live_ && !studio_ && !shuttingDown_ && !settings_.checkingRoom; });
     devices.interruptionMode = lifetime_.guard([this] { return interruptionModeWords.word(interruptionPreference_); });
     devices.handoffIdentity = lifetime_.guard([this] {
         const auto& signals = *meetingSignals_;
@@ -72,9 +72,9 @@ void PracticeRoom::provideFrame(std::function<void(std::optional<QByteArray>)> c
     feed_->render(stage_->drawing(), stage_->rig(),
                   lifetime_.guard([this, before = currentProfile(), completion](std::optional<QByteArray> frame) {
                       if (workspace_->cameraFrame())
- completion(workspace_->cameraFrame());
- else
- completion(currentProfile() == before ? std::move(frame) : std::nullopt);
+                          completion(workspace_->cameraFrame());
+                      else
+                          completion(currentProfile() == before ? std::move(frame) : std::nullopt);
                   }));
 }
 
