@@ -90,6 +90,8 @@ void PracticeRoom::begin(PracticeInput input, const SessionStart& start)
 
 bool PracticeRoom::mayBegin(PracticeInput input, const SessionStart& start)
 {
+    if (maintaining())
+        return false;
     const bool paired = input == PracticeInput::paired;
     if (settings_.personalPresentation && !(paired && !devices_->isOn() && viewer_ && viewer_->isVisible())) {
         help_->setText("Open the viewer, then connect your chat for this Zoom presentation.");

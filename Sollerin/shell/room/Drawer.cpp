@@ -2,8 +2,15 @@
 
 #include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/devices/DeviceController.h"
+#include "Sollerin/maintenance/AppRemoval.h"
+#include "Sollerin/maintenance/BrandControls.h"
+#include "Sollerin/maintenance/MacUpdates.h"
+#include "Sollerin/maintenance/MaintenanceAudio.h"
 #include "Sollerin/shell/WebSite.h"
+#include "Sollerin/stage/PresentationScreen.h"
+#include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/voices/HostProfiles.h"
+#include "Sollerin/zoom/EmbeddedRoomWindow.h"
 #include "Sollerin/zoom/ReceiverSettings.h"
 #include "platform/ui/Kit.h"
 
@@ -30,6 +37,19 @@ void PracticeRoom::mountDrawer()
     drawer_->trigger = drawerButton_;
     drawer_->choose = [this](const QString& word) { showPanel(word); };
     drawer_->perform = [this](const QString& word) { panelAction(word); };
+    drawer_->changed = [this](const Json& request) { changeUpdates(request); };
+
+    updates_->onChange = act(&PracticeRoom::refreshMaintenance);
+    updates_->canInstall = lifetime_.guard([this] {
+        return !removal_->busy() && (drawer_->isHidden() || drawer_->page() == Page::updates) && maintenanceIdle();
+    });
+    removal_->idle = lifetime_.guard([this] {
+        return !updates_->installing() && maintenanceIdle() && MaintenanceAudio::clear({.requireSilentOutput = true});
+    });
+    removal_->completion = lifetime_.guard([this](const QString& result) {
+        panelNote_ = result;
+        refreshMaintenance();
+    });
     refreshMaintenance();
 }
 
@@ -40,7 +60,7 @@ void PracticeRoom::togglePanel()
     if (drawer_ && !drawer_->isHidden())
         drawer_->close();
     else
-        showPanel("home");
+        showPanel(updates_->hasBadge() ? "updates" : "home");
 }
 
 void PracticeRoom::openUpdates()
@@ -57,23 +77,43 @@ void PracticeRoom::showPanel(const QString& word)
         return;
     panelNote_.clear();
     drawPanel(*page);
+    if (page == Page::updates && updates_->hasBadge())
+        askUpdates("dismiss");
 }
 
 void PracticeRoom::drawPanel(Page page)
 {
     const auto profile = currentProfile();
-    drawer_->render(page, {.profile = displayName(),
+    auto status = updates_->status();
+    if (settings_.checkingRoom)
+        status.update({{"phase", "idle"}, {"reason", "none"}, {"lastCheck", 0}});
+    drawer_->render(page, {.updates = status,
+                           .profile = displayName(),
                            .voice = profile ? profile->voice : voiceEngineWords.word(engine()),
                            .styleName = animated_ ? "Live 3D" : "Live 2D",
-                           .busy = routeBusy() || macRequest_,
+                           .busy = routeBusy() || macRequest_ || maintaining(),
+                           .drivers = page == Page::uninstall ? removal_->available() : QStringList(),
                            .note = panelNote_});
+}
+
+void PracticeRoom::askUpdates(const QString& action)
+{
+    changeUpdates({{"action", action}, {"revision", integerAt(updates_->status(), "revision").value_or(0)}});
+}
+
+void PracticeRoom::changeUpdates(const Json& request)
+{
+    if (settings_.checkingRoom || shuttingDown_ || removal_->busy())
+        return;
+    panelNote_ = succeeded(updates_->dispatch(request)) ? "" : "Action unavailable. Recheck the update status.";
+    refreshMaintenance();
 }
 
 void PracticeRoom::refreshMaintenance()
 {
     if (!drawer_)
         return;
-    const bool badge = false;
+    const bool badge = updates_->hasBadge();
     HandoverAttention::setUpdateAvailable(badge);
     updateBadge_->setVisible(badge);
     drawer_->badge(badge);
@@ -86,15 +126,42 @@ void PracticeRoom::refreshMaintenance()
 
 bool PracticeRoom::routeBusy()
 {
-    return receiver().pending() || live_ || handedOver() || devices_->isOn() || shuttingDown_ || hasSheet() ||
-           hostProfiles_->pending();
+    return receiver().pending() || branding().isOpen() || live_ || handedOver() || devices_->isOn() || shuttingDown_ ||
+           hasSheet() || hostProfiles_->pending();
+}
+
+bool PracticeRoom::maintaining() const
+{
+    return updates_->installing() || removal_->busy();
+}
+
+bool PracticeRoom::maintenanceIdle()
+{
+    const bool attended = macRequest_ || macOwner_ || pairedController_;
+    const bool showing = viewer_ || workspace_->open() || textAt(screen_->controlStatus(), "screen") != "closed" ||
+                         !screen_->isClosed() || EmbeddedRoomWindow::shared().isOpen();
+    if (!personalChat() || routeBusy() || settings_.checkingRoom || attended || showing || receiver().hasPlan() ||
+        !MaintenanceAudio::clear())
+        return false;
+
+    // Without the pair there is no route to judge, which is as good as a clear one while Zoom is not running.
+    const auto evidence = BlackHoleRoutes::callEvidence();
+    if (textAt(evidence, "routeUse") != "unknown")
+        return textAt(evidence, "routeUse") == "clear";
+    const auto present = removal_->available();
+    return !present.contains("blackhole2") && !present.contains("blackhole16") &&
+           boolAt(evidence, "zoomRunning") == false;
 }
 
 void PracticeRoom::panelAction(const QString& word)
 {
     static const QMap<QString, QString> webPages{{"terms", "terms"}, {"privacyLink", "privacy"}, {"notes", "releases"}};
-    if (settings_.checkingRoom || shuttingDown_)
+    if (settings_.checkingRoom || shuttingDown_ || maintaining())
         return;
+    if (isOneOf(word, "check", "download", "install"))
+        return askUpdates(word);
+    if (isOneOf(word, "blackhole2", "blackhole16", "driver", "runtime", "trashApp"))
+        return removal_->review(word, window());
 
     // "devices" also names a page, but from a row it means the panel; the rail goes to `showPanel` directly.
     if (word != "devices" && ControlPanel::pageWords.parse(word))
@@ -111,7 +178,8 @@ void PracticeRoom::openFromDrawer(const QString& word)
     static const QMap<QString, void (PracticeRoom::*)()> entries{
         {"profiles", &PracticeRoom::openProfiles},  {"voicePrefs", &PracticeRoom::editQuality},
         {"timing", &PracticeRoom::openTiming},      {"gpu", &PracticeRoom::editGPU},
-        {"devices", &PracticeRoom::openDevices},    {"neutral", &PracticeRoom::toggleNeutralOnly},
+        {"devices", &PracticeRoom::openDevices},    {"brand", &PracticeRoom::showBrand},
+        {"rehearse", &PracticeRoom::rehearseRoom},  {"neutral", &PracticeRoom::toggleNeutralOnly},
         {"idle", &PracticeRoom::toggleNaturalIdle}, {"screen", &PracticeRoom::openScreen},
         {"viewer", &PracticeRoom::viewerAction},    {"routes", &PracticeRoom::showMeetingPaths},
         {"signals", &PracticeRoom::openSignals},    {"withdraw", &PracticeRoom::forgetThisMac},

@@ -5,6 +5,7 @@
 #include "Sollerin/control/LocalControlServer.h"
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/listening/MeetingSignalsPanel.h"
+#include "Sollerin/maintenance/BrandControls.h"
 #include "Sollerin/shell/WebSite.h"
 #include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/voices/HostProfilesPanel.h"
@@ -80,6 +81,12 @@ void PracticeRoom::stopStage()
     workspace_->revoke();
     screen_->stop();
     renderHandoff();
+}
+
+void PracticeRoom::showBrand()
+{
+    if (!routeBusy())
+        branding().show();
 }
 
 void PracticeRoom::reportProblem()

@@ -166,7 +166,7 @@ void PracticeRoom::beginPersonalAudio()
     const auto session = live_;
     if (!session || !pairedController_ || !holdsLocalControl(*pairedController_) || settings_.checkingRoom)
         return;
-    if (!session->personalPeerCurrent || !session->personalPeerCurrent())
+    if (maintaining() || !session->personalPeerCurrent || !session->personalPeerCurrent())
         return;
 
     if (session->canRetryPersonalAudio())

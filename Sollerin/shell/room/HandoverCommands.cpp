@@ -6,6 +6,7 @@
 #include "Sollerin/control/LocalControlServer.h"
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
+#include "Sollerin/maintenance/BrandControls.h"
 #include "Sollerin/stage/PrivateStage.h"
 #include "platform/system/Permissions.h"
 
@@ -180,7 +181,7 @@ Reply PracticeRoom::macRequestControl(const Peer& peer)
         return macReceipt(peer);
     }
 
-    const bool unused = !live_ && !studio_ && !viewer_ && screen_->isClosed();
+    const bool unused = !live_ && !studio_ && !viewer_ && !branding().isOpen() && screen_->isClosed();
     if (!unused && !isOfferedControl(peer))
         return refuse(Refusal::busy);
     if (trustedMac().allowed(*peer.handoffClient()))

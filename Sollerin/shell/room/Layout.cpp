@@ -3,7 +3,9 @@
 #include "Sollerin/avatar/GPUTrend.h"
 #include "Sollerin/avatar/RenderStats.h"
 #include "Sollerin/common/LaunchSettings.h"
+#include "Sollerin/maintenance/BrandControls.h"
 #include "Sollerin/shell/PracticeStage.h"
+#include "Sollerin/video/Brand.h"
 #include "Sollerin/video/DeviceInstallation.h"
 #include "platform/ui/Kit.h"
 
@@ -54,6 +56,10 @@ void PracticeRoom::buildWindow()
     buildRequestCard();
     buildDelegationPanel();
     refreshBrandHeader();
+    branding().changed = lifetime_.guard([this] {
+        refreshCameraOverlay();
+        refreshBrandHeader();
+    });
 }
 
 bool PracticeRoom::startsInPersonalChat() const
@@ -104,9 +110,12 @@ void PracticeRoom::buildTopBar()
 
 void PracticeRoom::refreshBrandHeader()
 {
-    brandIcon_->hide();
-    ui::setFrame(brandTitle_, {67, 669, 173, 29});
-    brandTitle_->setText("Sollerin™");
+    const auto brand = branding().brand();
+    brandIcon_->setVisible(brand != nullptr);
+    brandIcon_->setImage(brand ? brand->logo : QImage());
+    ui::setFrame(brandTitle_, brand ? QRectF(103, 669, 137, 29) : QRectF(67, 669, 173, 29));
+    brandTitle_->setFont(ui::font(brand ? 16 : 19, Weight::bold));
+    brandTitle_->setText(brand ? brand->name : "Sollerin™");
 }
 
 void PracticeRoom::buildStageRow()

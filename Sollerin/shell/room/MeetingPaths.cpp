@@ -3,6 +3,7 @@
 #include "Sollerin/audio/BlackHoleRoutes.h"
 #include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/common/LocalRuntime.h"
+#include "Sollerin/zoom/EmbeddedRoomWindow.h"
 #include "Sollerin/zoom/MeetingRoutes.h"
 #include "Sollerin/zoom/ReceiverSettings.h"
 #include "Sollerin/zoom/SDKPreference.h"
@@ -70,6 +71,11 @@ void PracticeRoom::showMeetingPaths()
     menu->popup(routeButton_->mapToGlobal(QPoint(0, routeButton_->height())));
 }
 
+void PracticeRoom::rehearseRoom()
+{
+    EmbeddedRoomWindow::shared().open();
+}
+
 void PracticeRoom::withdrawReceiver()
 {
     receiver().withdraw();
@@ -102,9 +108,10 @@ Reply PracticeRoom::meetingPath(const QString& action, const Json& params)
     const bool selecting = action == "meeting_route_select";
     if (selecting && receiver().hasPlan())
         return refuse(Refusal::busy);
-    const auto reply =
-        meetingRoutes_->dispatch(action, params, {.active = routeBusy(), .evidence = gatherEvidence(hasSDK_)},
-                                 [this](const auto& path, int) { return launchMeetingPath(path.id); });
+    const auto reply = meetingRoutes_->dispatch(
+        action, params,
+        {.active = routeBusy() || EmbeddedRoomWindow::shared().isOpen(), .evidence = gatherEvidence(hasSDK_)},
+        [this](const auto& path, int) { return launchMeetingPath(path.id); });
     if (!selecting || !succeeded(reply))
         return reply;
 
@@ -120,6 +127,8 @@ Reply PracticeRoom::meetingPath(const QString& action, const Json& params)
 
 bool PracticeRoom::launchMeetingPath(const QString& id)
 {
+    if (id == "local")
+        return EmbeddedRoomWindow::shared().open();
     if (id != "zoom_sdk")
         return id == "zoom_workplace";
     if (probeSDK(sdkProbeLimit) != sdkVersion)

@@ -102,8 +102,10 @@ void PracticeRoom::buildMainMenu()
         menu->addSeparator();
     }
     if (practice) {
+        add("Your brand…", &PracticeRoom::showBrand);
         add("Withdraw receiver audio setup", &PracticeRoom::withdrawReceiver);
         add("GPU settings…", &PracticeRoom::editGPU, "Ctrl+G");
+        add("Embedded meeting rehearsal…", &PracticeRoom::rehearseRoom);
     }
     add("Report a Problem…", &PracticeRoom::reportProblem);
     ui::addMenuItem(menu, "Close Window", closeActiveWindow, QKeySequence("Ctrl+W"))

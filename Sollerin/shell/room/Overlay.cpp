@@ -5,6 +5,7 @@
 #include "Sollerin/common/EditionInfo.h"
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/listening/MeetingSignals.h"
+#include "Sollerin/maintenance/BrandControls.h"
 #include "Sollerin/shell/CameraOverlayView.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/video/AvatarFeed.h"
@@ -59,6 +60,7 @@ void PracticeRoom::refreshCameraOverlay()
         badge = live_ ? conversationBadge(signals, live_->cameraActivity()) : AvatarSignalBadge::disconnected;
     if (isOneOf(badge, AvatarSignalBadge::recordingOn, AvatarSignalBadge::recordingOff) || !shows(signals, badge))
         badge.reset();
+    feed_->setCustomBrand(branding().brand());
     holdEyes(badge == AvatarSignalBadge::disconnected && overlay.closeEyesWhenDisconnected);
 
     std::optional<QString> agent;

@@ -18,6 +18,9 @@
 #include "Sollerin/listening/MeetingSignalsPanel.h"
 #include "Sollerin/listening/PracticeSlide.h"
 #include "Sollerin/listening/TimingHistory.h"
+#include "Sollerin/maintenance/AppRemoval.h"
+#include "Sollerin/maintenance/BrandControls.h"
+#include "Sollerin/maintenance/MacUpdates.h"
 #include "Sollerin/shell/AppIcon.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/shell/StatusItem.h"
@@ -27,6 +30,7 @@
 #include "Sollerin/voices/HostProfiles.h"
 #include "Sollerin/voices/HostProfilesPanel.h"
 #include "Sollerin/voices/ProfileRigPreparation.h"
+#include "Sollerin/zoom/EmbeddedRoomWindow.h"
 #include "Sollerin/zoom/MeetingRoutes.h"
 #include "Sollerin/zoom/ReceiverSettings.h"
 #include "Sollerin/zoom/SDKPreference.h"
@@ -83,6 +87,8 @@ PracticeRoom::PracticeRoom()
     , rigPreparation_(std::make_unique<ProfileRigPreparation>())
     , localServer_(std::make_unique<LocalControlServer>())
     , zoomMicApproval_(std::make_unique<ZoomSelfMicBinding>(uptime))
+    , updates_(std::make_unique<MacUpdates>(Defaults::standard()))
+    , removal_(std::make_unique<AppRemoval>())
 {
 }
 
@@ -96,6 +102,11 @@ PracticeRoom::~PracticeRoom()
 std::function<void()> PracticeRoom::act(void (PracticeRoom::*operation)())
 {
     return lifetime_.guard([this, operation] { (this->*operation)(); });
+}
+
+BrandControls& PracticeRoom::branding()
+{
+    return madeOnce(branding_, window(), Defaults::standard());
 }
 
 GPUControls& PracticeRoom::gpuControls()
@@ -162,6 +173,8 @@ void PracticeRoom::start()
     if (settings_.practiceOnly) {
         buildStatusItem();
         updateMenu();
+        if (settings_.embeddedRuntime && !settings_.personalPresentation)
+            updates_->start();
         refreshTrust();
         renderHandoff();
     }
@@ -229,8 +242,10 @@ void PracticeRoom::shutdown()
     if (shuttingDown_)
         return;
     resetMacRequest();
+    EmbeddedRoomWindow::shared().stop();
     if (settings_.embeddedRuntime && !settings_.checkingRoom) {
         receiver().shutdown();
+        branding().close();
     }
     shuttingDown_ = true;
     attention_.clear();

@@ -23,10 +23,12 @@ class QAction;
 
 namespace sollerin {
 
+class AppRemoval;
 class AvatarFeed;
 class AvatarPlaybackClock;
 class BackchannelSettings;
 class CharacterStudio;
+class BrandControls;
 class ConversationMemory;
 class DeviceAudio;
 class DeviceController;
@@ -39,6 +41,7 @@ class LiveVoice;
 class LocalControlServer;
 class LocalPreview;
 class MacTrust;
+class MacUpdates;
 class MeetingRoutes;
 class MeetingSignalsPanel;
 class PersonalChatSettings;
@@ -86,6 +89,7 @@ private:
     void toBackground();
     void housekeep();
     void refreshIdleTitles();
+    BrandControls& branding();
     GPUControls& gpuControls();
     HostProfilesPanel& profilesPanel();
     MeetingSignalsPanel& signalsPanel();
@@ -231,7 +235,12 @@ private:
     void drawPanel(ControlPanel::Page page);
     void panelAction(const QString& word);
     void openFromDrawer(const QString& word);
+    void changeUpdates(const Json& request);
+    void askUpdates(const QString& action);
     void refreshMaintenance();
+    // An update is being installed, or something is being removed.
+    bool maintaining() const;
+    bool maintenanceIdle();
     bool routeBusy();
 
     ControlPanel* drawer_ = nullptr;
@@ -248,6 +257,7 @@ private:
     void openScreen();
     void closeScreen();
     void stopStage();
+    void showBrand();
     void reportProblem();
     bool canEditPersonalChat() const;
 
@@ -257,6 +267,7 @@ private:
     void prepareMeetingPath();
     Reply meetingPath(const QString& action, const Json& params);
     bool launchMeetingPath(const QString& id);
+    void rehearseRoom();
     void withdrawReceiver();
     void reviewSDKPreference(const QString& action);
 
@@ -534,8 +545,11 @@ private:
     std::unique_ptr<ProfileRigPreparation> rigPreparation_;
     std::unique_ptr<LocalControlServer> localServer_;
     std::unique_ptr<ZoomSelfMicBinding> zoomMicApproval_;
+    std::unique_ptr<MacUpdates> updates_;
+    std::unique_ptr<AppRemoval> removal_;
 
     // Made on first use.
+    std::unique_ptr<BrandControls> branding_;
     std::unique_ptr<GPUControls> gpuControls_;
     std::unique_ptr<HostProfilesPanel> profilesPanel_;
     std::unique_ptr<MeetingSignalsPanel> signalsPanel_;

@@ -16,8 +16,9 @@ namespace sollerin {
 void PracticeRoom::wireDevices()
 {
     auto& devices = *devices_;
-    devices.canStart = lifetime_.guard(
-        [this] { return personalChat() && !live_ && !studio_ && !shuttingDown_ && !settings_.checkingRoom; });
+    devices.canStart = lifetime_.guard([this] {
+        return personalChat() && !live_ && !studio_ && !maintaining() && !shuttingDown_ && !settings_.checkingRoom;
+    });
     devices.interruptionMode = lifetime_.guard([this] { return interruptionModeWords.word(interruptionPreference_); });
     devices.handoffIdentity = lifetime_.guard([this] {
         const auto& signals = *meetingSignals_;
