@@ -70,7 +70,13 @@ InstalledApp::InstalledApp(const Options& options)
     auto command = inOurEnvironment(Bundle(bundlePath()).program("Sollerin"), options.arguments);
     for (const auto& [name, value] : options.environment)
         command.environment[name] = value;
+    if (const auto& folders = options.folderInPlaceOf) {
+        const QString script = R"(mount --bind "$1" "$2" && shift 2 && exec unshare --map-user=1000 --map-group=1000 "$@")";
+        command.arguments = QStringList{"--map-root-user", "--mount", "sh", "-c", script, "sh", folders->first, folders->second, command.executable} + command.arguments;
+        command.executable = "/usr/bin/unshare";
+    }
     process_.emplace(ChildProcess::launch(command).value());
+    pid_ = process_->pid();
 
     const auto isUp = [&] { return options.full ? !shownElements().empty() : !request("status").is_null(); };
     EXPECT_TRUE(pollUntil([&] { return !process_->isRunning() || isUp(); }, patience));
@@ -97,7 +103,7 @@ std::optional<QString> InstalledApp::instance() const
     for (const auto& name : folder.entryList({"????????????????.sock"}, QDir::System)) {
         const auto connection = connectTo(folder.filePath(name), SocketKind::stream);
         if (const auto server = connection ? peerOfSocket(connection->get()) : std::nullopt;
-            server && server->pid == process_->pid())
+            server && server->pid == pid_)
             return name.section('.', 0, 0);
     }
     return std::nullopt;
@@ -116,7 +122,7 @@ Json InstalledApp::request(const QString& action, const Json& params) const
 Elements InstalledApp::shownElements() const
 {
     Elements all;
-    if (const auto application = accessibleApplication(process_->pid(), messagePatience))
+    if (const auto application = accessibleApplication(pid_, messagePatience))
         collect(*application, all);
     return all;
 }

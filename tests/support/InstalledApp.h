@@ -25,6 +25,9 @@ public:
         // The full variant, which has a launcher and no control socket.
         bool full = false;
         std::map<QString, QString> environment;
+        // A folder of the test's that the application sees in place of one of the system's. The application then runs in
+        // a namespace from which it cannot verify an assistant.
+        std::optional<std::pair<QString, QString>> folderInPlaceOf;
     };
 
     // Returns once the control socket answers, or, in the full variant, once a window is shown.
@@ -36,6 +39,8 @@ public:
     static void install(bool full = false);
 
     ChildProcess& process() { return *process_; }
+    // Turns to the process that has taken this one's place.
+    void follow(pid_t successor) { pid_ = successor; }
     // The control socket's identifier, once the application has one.
     std::optional<QString> instance() const;
     // One request straight to the socket, as an unverified process; null without a reply.
@@ -55,6 +60,7 @@ private:
     Elements shownElements() const;
 
     std::optional<ChildProcess> process_;
+    pid_t pid_ = 0;
 };
 
 // Saves the whole desktop as "screenshots/NAME.png" in the build folder, for a person to look at.

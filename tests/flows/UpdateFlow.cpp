@@ -1,0 +1,39 @@
+#include "platform/core/Bundle.h"
+#include "platform/core/Folders.h"
+#include "platform/security/Process.h"
+#include "platform/security/Seal.h"
+#include "tests/support/InstalledApp.h"
+#include "tests/support/releases/Publisher.h"
+
+using namespace sollerin;
+
+TEST(Updates, TheInstalledAppReplacesItselfRelaunchesAndCanBeRemoved)
+{
+    Publisher publisher(buildPath("Sollerin.app"));
+    publisher.release(80);
+    const QString bundle = publisher.install(80);
+    const auto identity = sealedIdentity(bundle);
+    publisher.release(81);
+
+    InstalledApp app({.folderInPlaceOf = {{publisher.certificateFolder(), "/etc/ssl/certs"}}});
+    ASSERT_TRUE(app.press("Control panel, one new update"));
+    ASSERT_TRUE(app.shows("Waiting for idle"));
+    saveScreenshot("update-waiting");
+    ASSERT_TRUE(waitUntil([&] { return !app.process().isRunning(); }, 600s));
+    EXPECT_EQ(app.process().wait(0s), 0);
+
+    EXPECT_EQ(textAt(Bundle(bundle).info(), "CFBundleVersion"), "81");
+    EXPECT_EQ(sealedIdentity(bundle), identity);
+    EXPECT_TRUE(QFile::exists(folders::caches() + "/sollerin.direct-updates/previous-80.zip"));
+
+    std::vector<ProcessReading> relaunched;
+    ASSERT_TRUE(waitUntil([&] { return !(relaunched = ProcessReading::running({Bundle(bundle).program("Sollerin")})).empty(); }));
+    app.follow(relaunched.front().pid);
+    for (const char* button : {"Open control panel", "Updates and app"})
+        ASSERT_TRUE(app.press(button)) << button;
+    EXPECT_TRUE(app.shows("Build 81"));
+    for (const char* button : {"Uninstall…", "Move app to Trash…", "Move to Trash"})
+        ASSERT_TRUE(app.press(button)) << button;
+    EXPECT_TRUE(waitUntil([&] { return !ProcessReading::of(relaunched.front().pid); }));
+    EXPECT_TRUE(QFile::exists(folders::applicationSupport() + "/Trash/files/Sollerin.app/Contents/Seal"));
+}
