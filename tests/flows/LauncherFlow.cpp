@@ -19,12 +19,15 @@ TEST(Launcher, OpensTheBrowserOnItsOwnProfileAndWaitsForItToClose)
 {
     const QTemporaryDir folder;
     const QByteArray log = folder.filePath("log").toUtf8();
-    writeTestScript(folder.filePath("bin/google-chrome"),
-                    "trap 'sleep 0.3; echo closed >>" + log + "; exit' TERM; echo \"$@\" >" + log + "; while sleep 0.1; do :; done");
+    writeTestScript(folder.filePath("bin/google-chrome"), "trap 'sleep 0.3; echo closed >>" + log +
+                                                              "; exit' TERM; echo \"$@\" >" + log +
+                                                              "; while sleep 0.1; do :; done");
     const auto logged = [&] { return readFile(log, 4096).value_or(QByteArray()); };
 
-    InstalledApp app({.arguments = {"--chrome-fallback", "--prepare", "--divu-avatar"}, .full = true,
-                      .environment = {{"DIVU_ZOOM_ROOM_ID", "123 456-789"}}, .folderInPlaceOf = {{folder.filePath("bin"), "/usr/local/bin"}}});
+    InstalledApp app({.arguments = {"--chrome-fallback", "--prepare", "--divu-avatar"},
+                      .full = true,
+                      .environment = {{"DIVU_ZOOM_ROOM_ID", "123 456-789"}},
+                      .folderInPlaceOf = {{folder.filePath("bin"), "/usr/local/bin"}}});
     ASSERT_TRUE(waitUntil([&] { return logged().contains("/wc/123456789/join"); }));
     EXPECT_TRUE(logged().contains("Sollerin Chrome Profile"));
     saveScreenshot("launcher-chrome");

@@ -27,7 +27,8 @@ TEST(Updates, TheInstalledAppReplacesItselfRelaunchesAndCanBeRemoved)
     EXPECT_TRUE(QFile::exists(folders::caches() + "/sollerin.direct-updates/previous-80.zip"));
 
     std::vector<ProcessReading> relaunched;
-    ASSERT_TRUE(waitUntil([&] { return !(relaunched = ProcessReading::running({Bundle(bundle).program("Sollerin")})).empty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !(relaunched = ProcessReading::running({Bundle(bundle).program("Sollerin")})).empty(); }));
     app.follow(relaunched.front().pid);
     for (const char* button : {"Open control panel", "Updates and app"})
         ASSERT_TRUE(app.press(button)) << button;

@@ -71,8 +71,11 @@ InstalledApp::InstalledApp(const Options& options)
     for (const auto& [name, value] : options.environment)
         command.environment[name] = value;
     if (const auto& folders = options.folderInPlaceOf) {
-        const QString script = R"(mount --bind "$1" "$2" && shift 2 && exec unshare --map-user=1000 --map-group=1000 "$@")";
-        command.arguments = QStringList{"--map-root-user", "--mount", "sh", "-c", script, "sh", folders->first, folders->second, command.executable} + command.arguments;
+        const QString script =
+            R"(mount --bind "$1" "$2" && shift 2 && exec unshare --map-user=1000 --map-group=1000 "$@")";
+        command.arguments = QStringList{"--map-root-user", "--mount",         "sh", "-c", script, "sh", folders->first,
+                                        folders->second,   command.executable} +
+                            command.arguments;
         command.executable = "/usr/bin/unshare";
     }
     process_.emplace(ChildProcess::launch(command).value());

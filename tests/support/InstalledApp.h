@@ -25,8 +25,8 @@ public:
         // The full variant, which has a launcher and no control socket.
         bool full = false;
         std::map<QString, QString> environment;
-        // A folder of the test's that the application sees in place of one of the system's. The application then runs in
-        // a namespace from which it cannot verify an assistant.
+        // A folder of the test's that the application sees in place of one of the system's. The application then runs
+        // in a namespace from which it cannot verify an assistant.
         std::optional<std::pair<QString, QString>> folderInPlaceOf;
     };
 
