@@ -89,6 +89,8 @@ void PracticeRoom::buildMainMenu()
     }
     if (settings_.practiceOnly) {
         add("Run in Background", &PracticeRoom::toBackground, "Ctrl+B");
+        if (practice)
+            accessItem_ = checkable(add("Allow local assistant controls", &PracticeRoom::toggleLocalControl));
         menu->addSeparator();
     }
     add("Meeting Signals…", &PracticeRoom::openSignals);
@@ -141,6 +143,8 @@ void PracticeRoom::buildStatusItem()
     add("Stop conversation", &PracticeRoom::stopConversation);
     add("Stop virtual devices", &PracticeRoom::withdrawDevices);
     add("Stop presentation", &PracticeRoom::closeScreen);
+    if (full)
+        menuItem_->access = checkable(add("Allow local assistant controls", &PracticeRoom::toggleLocalControl));
     menu->addSeparator();
     addQuitItem(menu);
 }

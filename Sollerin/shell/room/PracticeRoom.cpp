@@ -177,6 +177,7 @@ void PracticeRoom::start()
             updates_->start();
         refreshTrust();
         renderHandoff();
+        resumeLocalControl();
     }
 
     if (settings_.backgroundLaunch)

@@ -57,8 +57,10 @@ class SDKPreference;
 class StatusItem;
 class TimingHistory;
 class ZoomSelfMicBinding;
+struct ControlCall;
 struct FaceContext;
 struct LaunchSettings;
+struct RoomConfiguration;
 
 // The main window, and the owner of every long-lived component. Each action changes state and then refreshes the
 // window from it. The sections below are named for the files that define them. Main thread.
@@ -530,6 +532,83 @@ private:
     Reply macWithdraw(const Peer& peer);
     Reply macListen(const Peer& peer);
     Reply macRequestControl(const Peer& peer);
+
+    // LocalControl.cpp: the control socket, and the assistant's use of Zoom's mute button.
+    bool takesCommands() const;
+    // Starts it unless the user has switched it off.
+    void resumeLocalControl();
+    void startLocalControl();
+    void toggleLocalControl();
+    void handleZoomMic(const QString& action, const Json& params, const Peer& peer, std::function<bool()> withinRequest,
+                       std::function<void(Reply)> reply);
+    bool acceptsZoomMicAction(const QString& action, const Peer& peer) const;
+    bool managesZoomMic(const Peer& peer, bool muted) const;
+
+    // Dispatch.cpp: the gates that an action passes, and the way to its owner.
+    Reply control(const QString& action, const Json& params);
+    Reply controlSettings(const ControlCall& call);
+    Reply controlSession(const ControlCall& call);
+    Reply controlDevices(const ControlCall& call);
+    Reply controlPresentation(const ControlCall& call);
+    Reply controlWindow(const ControlCall& call);
+    Reply controlWhileIdle(const ControlCall& call);
+    Reply controlMaintenance(const ControlCall& call);
+    Reply faceTool(const ControlCall& call);
+    Reply stageTool(const ControlCall& call);
+    Reply timingTool(const ControlCall& call);
+    Reply signalsTool(const ControlCall& call);
+    Reply screenTool(const ControlCall& call);
+    Reply previewTiming(const Json& params);
+    Reply arrangeWindows(const ControlCall& call);
+    bool fromSelectedChat(const ControlCall& call) const;
+    bool fromPersonalChat(const ControlCall& call) const;
+    // As `fromPersonalChat`, and no other assistant is paired or awaited.
+    bool fromOwnChat(const ControlCall& call) const;
+    bool holdsConversation(const ControlCall& call) const;
+    bool isUnoccupied() const;
+    std::optional<Peer> handoffPeer() const { return pendingHandoff_ ? pendingHandoff_->peer : std::nullopt; }
+
+    // ControlChat.cpp
+    Reply redeemInvitation(const ControlCall& call);
+    Reply preparePairing(const ControlCall& call);
+    Reply pairingReceipt(const Peer& peer);
+    bool handoffFits(const Handoff& handoff) const;
+    // Turns the armed handover that ends at `expires` into a live grant, when its chat is about to listen.
+    bool takeUpHandoff(double expires, const Peer& peer);
+    Reply memoryControl(const ControlCall& call);
+    Reply personalSettingsControl(const ControlCall& call);
+    Reply channelStatus() const;
+
+    // ControlDevices.cpp
+    Reply deviceAgreements() const;
+    Reply deviceStatus() const;
+    Reply startDevices(const ControlCall& call);
+
+    // ControlListening.cpp
+    Reply interruptionControl(const ControlCall& call);
+    Reply acknowledgmentControl(const ControlCall& call);
+    Reply backchannelControl(const ControlCall& call);
+    Reply backchannelReport(const Peer& peer) const;
+    bool mayMonitor(const Peer& peer) const;
+    bool mayFilterAcknowledgments(const Peer& peer) const;
+    bool listeningRulesAreLocked() const;
+    void storeAcknowledgments(bool enabled);
+
+    // ControlSettings.cpp
+    RoomConfiguration configuration(LocalHost host) const;
+    Reply snapshot() const;
+    Reply configure(const Json& params);
+    void applyConfiguration(const RoomConfiguration& wanted, const Json& params);
+    Reply saveFavorite();
+    Reply restoreFavorite();
+    Reply controlPanel(const Json& params);
+    Reply gpuTool(const ControlCall& call);
+    Reply settingsTool(const ControlCall& call);
+    // A check for an owner that acts later: the same run of the server, the same running chat, and `condition`.
+    std::function<bool()> whileConnected(const Peer& peer, std::function<bool()> condition);
+
+    // ControlRealtime.cpp
+    Reply realtimeTool(const ControlCall& call);
 
     // The components, in the order in which they are made.
     std::unique_ptr<DeviceController> devices_;

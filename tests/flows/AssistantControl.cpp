@@ -1,0 +1,212 @@
+#include "Sollerin/avatar/FaceCue.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Defaults.h"
+#include "platform/core/Folders.h"
+#include "platform/core/PrivateFiles.h"
+#include "platform/core/UnixSocket.h"
+#include "platform/security/Enrolment.h"
+#include "platform/security/Keyring.h"
+#include "tests/support/Assistant.h"
+#include "tests/support/InstalledApp.h"
+
+#include <unistd.h>
+
+namespace sollerin {
+namespace {
+
+const Json none = Json::object();
+const Json recognised = {{"ok", true}, {"client", "codex"}, {"standard", true}};
+const Reply denied = refuse(Refusal::denied);
+
+// "ok", or the refusal's word.
+QString outcome(const Reply& reply)
+{
+    return succeeded(reply) ? "ok" : textAt(reply, "error").value_or("no reply");
+}
+
+class AssistantControl : public testing::Test {
+protected:
+    void TearDown() override { Defaults::standard().removeAll(); }
+};
+
+TEST_F(AssistantControl, TheSdksOwnClientListsTheToolsAndDrivesTheApp)
+{
+    // A socket that an earlier run left behind, and newer than the live one.
+    InstalledApp app({.client = ""});
+    ASSERT_TRUE(listenAt(folders::privateRuntime() + "/ffffffffffffffff.sock", SocketKind::stream));
+
+    const auto server = Assistant::toolServer();
+    const QString claude = folders::home() + "/claude";
+    QFile::copy(server.executable, claude);
+    const Command enrolment{.executable = Bundle(app.bundlePath()).program("sollerin-trust"),
+                            .arguments = {"add", "claude", claude},
+                            .environment = server.environment};
+    ASSERT_EQ(runBounded(enrolment, {.timeout = 60s})->status, 0);
+
+    const Command client{.executable = claude,
+                         .arguments = QStringList{buildPath("tools/assistant-client.mjs"), server.executable} + server.arguments,
+                         .errors = Command::Stream::inherited};
+    Json report;
+    // The first verification must hash both programs, which a busy machine may not manage within one request.
+    ASSERT_TRUE(waitUntil([&] {
+        report = parseJson(runBounded(client, {.timeout = 120s})->output).value_or(none);
+        return succeeded(report["peer"]) && succeeded(report["face"]);
+    })) << report["peer"] << report["face"];
+
+    EXPECT_EQ(report["peer"], merged(recognised, {{"client", "claude"}}));
+    EXPECT_EQ(report["configured"], succeed());
+    EXPECT_EQ(report["status"]["host"], "zudiva");
+    EXPECT_EQ(report["status"]["lips"], 0.45);
+
+    QSet<QString> cues;
+    for (const auto& group : report["cues"]["cues"]) {
+        for (const auto& cue : group)
+            cues.insert(*asText(cue));
+    }
+    EXPECT_EQ(cues, QSet<QString>(FaceCue::ids.begin(), FaceCue::ids.end()));
+
+    // Whatever an owner makes of these parameters, every tool must have one.
+    ASSERT_TRUE(enrol(ProgramRole::claude, executablePath()));
+    Assistant assistant;
+    EXPECT_GT(report["tools"].size(), 100u);
+    for (const auto& tool : report["tools"]) {
+        const QString name = *textAt(tool, "name");
+        EXPECT_FALSE(textAt(tool, "description").value_or("").isEmpty()) << tool;
+        EXPECT_THAT(outcome(assistant.call(name)), testing::Not(testing::AnyOf("unsupported", "no reply"))) << tool["name"];
+        assistant.call("stop");
+        if (name == "devices_setup")
+            ASSERT_TRUE(app.press("Close"));
+    }
+}
+
+TEST_F(AssistantControl, EveryBrokenLinkOfTheChainIsDenied)
+{
+    InstalledApp app;
+    const auto peerOf = [](const Command& command) { return Assistant(command).call("control_peer"); };
+    const auto server = Assistant::toolServer();
+    Assistant(server).await("control_peer", none, recognised);
+    EXPECT_EQ(peerOf(Assistant::toolServer({"--instance", *app.instance(), "mcp", "--delegated"})),
+              merged(recognised, {{"standard", false}}));
+    EXPECT_EQ(app.request("control_peer"), denied) << "not the tool server";
+
+    auto extraArgument = server;
+    extraArgument.arguments.prepend("--no-warnings");
+    EXPECT_EQ(peerOf(extraArgument), denied);
+
+    auto injected = server;
+    injected.environment["NODE_OPTIONS"] = "--no-warnings";
+    EXPECT_EQ(peerOf(injected), denied);
+
+    const QString script = server.arguments.first();
+    auto copied = server;
+    copied.arguments.first() = folders::home() + "/app-controls.mjs";
+    QFile::copy(script, copied.arguments.first());
+    EXPECT_EQ(peerOf(copied), denied);
+
+    const auto original = *readFile(script, 1 << 24);
+    writeTestFile(script, original + '\n');
+    EXPECT_EQ(peerOf(server), denied);
+    writeTestFile(script, original);
+
+    for (const auto& [role, program] : {std::pair{ProgramRole::codex, executablePath()}, {ProgramRole::node, server.executable}}) {
+        Assistant assistant;
+        EXPECT_EQ(assistant.call("control_peer"), recognised);
+        ASSERT_TRUE(unenrol(role));
+        EXPECT_EQ(assistant.call("control_peer"), denied);
+        EXPECT_EQ(outcome(assistant.call("status")), "ok") << "open actions need no peer";
+        ASSERT_TRUE(enrol(role, program));
+    }
+}
+
+TEST_F(AssistantControl, GatesAnswerInTheirOrder)
+{
+    InstalledApp app;
+    Assistant codex;
+    codex.await("control_peer", none, recognised);
+    using Rows = std::initializer_list<std::tuple<const char*, Json, const char*>>;
+    const auto check = [](const auto& ask, Rows rows) {
+        for (const auto& [action, params, expected] : rows)
+            EXPECT_EQ(outcome(ask(action, params)), expected) << action << ' ' << params;
+    };
+    const auto unverified = [&](const QString& action, const Json& params) { return app.request(action, params); };
+    const auto verified = [&](const QString& action, const Json& params) { return codex.call(action, params); };
+
+    check(unverified, {{"dance", none, "unsupported"},
+                       {"dance", {{"x", 1}}, "invalid"},
+                       {"profiles_list", none, "ok"},
+                       {"profiles_select", {{"id", "zudiva"}}, "denied"},
+                       {"signals_configure", {{"modelLabel", nullptr}}, "denied"},
+                       {"chat_prepare", none, "denied"},
+                       {"channel_status", none, "ok"},
+                       {"favorite_restore", none, "unavailable"},
+                       {"configure", {{"lips", 1.26}}, "invalid"},
+                       {"configure", {{"earlySpeech", 1}}, "invalid"},
+                       {"configure", {{"reviewAll", false}}, "invalid"},
+                       {"configure", {{"gesture", 1.3}, {"response", "standard"}}, "ok"},
+                       {"favorite_save", none, "ok"},
+                       {"configure", {{"response", "responsive"}}, "ok"},
+                       {"favorite_restore", none, "ok"}});
+    EXPECT_EQ(app.request("status")["response"], "standard");
+
+    check(verified, {{"gpu_status", {{"x", 1}}, "invalid"},
+                     {"gpu_status", none, "ok"},
+                     {"face_express", none, "denied"},
+                     {"stage_status", none, "denied"},
+                     {"handoff_status", {{"explain", false}}, "invalid"},
+                     {"conversation_memory", {{"action", "pin"}}, "stale"},
+                     {"interruption_mode", {{"mode", "loud"}}, "invalid"},
+                     {"interruption_mode", {{"mode", "command"}}, "ok"},
+                     {"acknowledgment_filter", {{"enabled", false}}, "ok"},
+                     {"backchannel_configure", {{"revision", 0}, {"patch", {{"max_words", 3}}}}, "stale"},
+                     {"zoom_self_mic_status", none, "unavailable"},
+                     {"control_panel", {{"action", "open"}, {"page", "voice"}}, "ok"},
+                     {"control_panel", {{"action", "close"}}, "ok"},
+                     {"mac_handover", {{"action", "request"}}, "ok"},
+                     {"face_status", none, "busy"},
+                     {"control_peer", none, "ok"},
+                     {"mac_handover", {{"action", "withdraw"}}, "ok"},
+                     {"chat_prepare", none, "ok"},
+                     {"configure", {{"lips", 1}}, "busy"}});
+    EXPECT_EQ(Defaults::standard().text("solo.interruption"), "command");
+    EXPECT_EQ(Assistant().call("face_status"), denied) << "another process is paired";
+
+    check(verified, {{"stop", none, "ok"}, {"configure", {{"client", "claude"}}, "ok"}, {"gpu_status", none, "denied"}});
+}
+
+TEST_F(AssistantControl, RememberedTrustLivesInTheKeyringAndOutlivesAReinstall)
+{
+    const Json request{{"action", "request"}};
+    {
+        InstalledApp app;
+        Assistant codex;
+        codex.await("mac_handover", request, {{"pending", true}});
+        ASSERT_TRUE(app.press("Don’t ask again on this Mac"));
+        saveScreenshot("assistant-request");
+        ASSERT_TRUE(app.press("Hand over control"));
+        codex.await("mac_handover", {{"action", "status"}}, {{"scope", "mac"}});
+    }
+    InstalledApp::install();
+    const auto team = textAt(Bundle(InstalledApp::bundlePath()).info(), "SLDeviceTeamIdentifier");
+    const KeyringItem item{"sollerin.private.local-control.v1." + *team, "codex"};
+    EXPECT_TRUE(item.exists());
+
+    InstalledApp app;
+    Assistant codex;
+    codex.await("mac_handover", request, {{"active", true}, {"remembered", true}});
+    EXPECT_EQ(outcome(codex.call("mac_handover", {{"action", "withdraw"}})), "ok");
+    EXPECT_FALSE(item.exists());
+}
+
+TEST_F(AssistantControl, TheUserSwitchesLocalControlsOffAndOn)
+{
+    InstalledApp app;
+    Assistant codex;
+    codex.await("control_panel", {{"action", "open"}, {"page", "privacy"}}, {{"open", true}});
+    const auto first = app.instance();
+    ASSERT_TRUE(app.press("Local assistant controls"));
+    codex.await("status", none, {{"error", "unavailable"}});
+    EXPECT_TRUE(waitUntil([] { return Defaults::standard().boolean("localControls.disabled") == true; }));
+}
+
+} // namespace
+} // namespace sollerin
