@@ -63,7 +63,7 @@ TEST_F(AssistantControl, TheSdksOwnClientListsTheToolsAndDrivesTheApp)
         for (const auto& cue : group)
             cues.insert(*asText(cue));
     }
-    EXPECT_EQ(cues, QSet<QString>(FaceCue::ids.begin(), FaceCue::ids.end()));
+    EXPECT_EQ(cues, FaceCue::ids);
 
     // Whatever an owner makes of these parameters, every tool must have one.
     ASSERT_TRUE(enrol(ProgramRole::claude, executablePath()));
@@ -74,8 +74,10 @@ TEST_F(AssistantControl, TheSdksOwnClientListsTheToolsAndDrivesTheApp)
         EXPECT_FALSE(textAt(tool, "description").value_or("").isEmpty()) << tool;
         EXPECT_THAT(outcome(assistant.call(name)), testing::Not(testing::AnyOf("unsupported", "no reply"))) << tool["name"];
         assistant.call("stop");
-        if (name == "devices_setup")
-            ASSERT_TRUE(app.press("Close"));
+        if (name == "devices_setup") {
+            ASSERT_TRUE(app.press("Done"));
+            assistant.await("favorite_save", none, succeed());
+        }
     }
 }
 
@@ -182,7 +184,7 @@ TEST_F(AssistantControl, RememberedTrustLivesInTheKeyringAndOutlivesAReinstall)
         codex.await("mac_handover", request, {{"pending", true}});
         ASSERT_TRUE(app.press("Don’t ask again on this Mac"));
         saveScreenshot("assistant-request");
-        ASSERT_TRUE(app.press("Hand over control"));
+        ASSERT_TRUE(app.press("I consent to the displayed AI assistant controlling Sollerin on this Mac"));
         codex.await("mac_handover", {{"action", "status"}}, {{"scope", "mac"}});
     }
     InstalledApp::install();
@@ -197,13 +199,12 @@ TEST_F(AssistantControl, RememberedTrustLivesInTheKeyringAndOutlivesAReinstall)
     EXPECT_FALSE(item.exists());
 }
 
-TEST_F(AssistantControl, TheUserSwitchesLocalControlsOffAndOn)
+TEST_F(AssistantControl, TheUserSwitchesLocalControlsOff)
 {
     InstalledApp app;
     Assistant codex;
     codex.await("control_panel", {{"action", "open"}, {"page", "privacy"}}, {{"open", true}});
-    const auto first = app.instance();
-    ASSERT_TRUE(app.press("Local assistant controls"));
+    ASSERT_TRUE(app.press("Assistant access"));
     codex.await("status", none, {{"error", "unavailable"}});
     EXPECT_TRUE(waitUntil([] { return Defaults::standard().boolean("localControls.disabled") == true; }));
 }
