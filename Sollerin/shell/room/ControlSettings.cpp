@@ -164,7 +164,7 @@ Reply PracticeRoom::settingsTool(const ControlCall& call)
 {
     if (call.is("branding")) {
         const auto undisturbing = [this, reads = call.verb() == "status"] { return reads || (!live_ && !devices_->isOn()); };
-        return brand().dispatch(call.params, {.idle = !routeBusy(), .authorized = whileConnected(*call.peer, undisturbing)});
+        return branding().dispatch(call.params, {.idle = !routeBusy(), .authorized = whileConnected(*call.peer, undisturbing)});
     }
     if (call.is("receiver_audio")) {
         const auto usesWorkplace = [this] { return meetingRoutes_->preferred().id == "zoom_workplace"; };
