@@ -44,14 +44,16 @@ TEST_F(AssistantControl, TheSdksOwnClientListsTheToolsAndDrivesTheApp)
     ASSERT_EQ(runBounded(enrolment, {.timeout = 60s})->status, 0);
 
     const Command client{.executable = claude,
-                         .arguments = QStringList{buildPath("tools/assistant-client.mjs"), server.executable} + server.arguments,
+                         .arguments =
+                             QStringList{buildPath("tools/assistant-client.mjs"), server.executable} + server.arguments,
                          .errors = Command::Stream::inherited};
     Json report;
     // The first verification must hash both programs, which a busy machine may not manage within one request.
     ASSERT_TRUE(waitUntil([&] {
         report = parseJson(runBounded(client, {.timeout = 120s})->output).value_or(none);
         return succeeded(report["peer"]) && succeeded(report["face"]);
-    })) << report["peer"] << report["face"];
+    })) << report["peer"]
+        << report["face"];
 
     EXPECT_EQ(report["peer"], merged(recognised, {{"client", "claude"}}));
     EXPECT_EQ(report["configured"], succeed());
@@ -72,7 +74,8 @@ TEST_F(AssistantControl, TheSdksOwnClientListsTheToolsAndDrivesTheApp)
     for (const auto& tool : report["tools"]) {
         const QString name = *textAt(tool, "name");
         EXPECT_FALSE(textAt(tool, "description").value_or("").isEmpty()) << tool;
-        EXPECT_THAT(outcome(assistant.call(name)), testing::Not(testing::AnyOf("unsupported", "no reply"))) << tool["name"];
+        EXPECT_THAT(outcome(assistant.call(name)), testing::Not(testing::AnyOf("unsupported", "no reply")))
+            << tool["name"];
         assistant.call("stop");
         if (name == "devices_setup") {
             ASSERT_TRUE(app.press("Done"));
@@ -110,7 +113,8 @@ TEST_F(AssistantControl, EveryBrokenLinkOfTheChainIsDenied)
     EXPECT_EQ(peerOf(server), denied);
     writeTestFile(script, original);
 
-    for (const auto& [role, program] : {std::pair{ProgramRole::codex, executablePath()}, {ProgramRole::node, server.executable}}) {
+    for (const auto& [role, program] :
+         {std::pair{ProgramRole::codex, executablePath()}, {ProgramRole::node, server.executable}}) {
         Assistant assistant;
         EXPECT_EQ(assistant.call("control_peer"), recognised);
         ASSERT_TRUE(unenrol(role));
@@ -172,7 +176,8 @@ TEST_F(AssistantControl, GatesAnswerInTheirOrder)
     EXPECT_EQ(Defaults::standard().text("solo.interruption"), "command");
     EXPECT_EQ(Assistant().call("face_status"), denied) << "another process is paired";
 
-    check(verified, {{"stop", none, "ok"}, {"configure", {{"client", "claude"}}, "ok"}, {"gpu_status", none, "denied"}});
+    check(verified,
+          {{"stop", none, "ok"}, {"configure", {{"client", "claude"}}, "ok"}, {"gpu_status", none, "denied"}});
 }
 
 TEST_F(AssistantControl, RememberedTrustLivesInTheKeyringAndOutlivesAReinstall)

@@ -85,7 +85,8 @@ TEST_F(ZoomMeeting, TheAssistantStartsTheDevicesTakesTheHandoverAndWorksTheMuteB
             !has(commit("devices_review", none, "devices_commit_managed"), succeed()) ||
             !has(codex.call("devices_agreements"), {{"handoffClient", "codex"}}))
             return false;
-        if (!has(commit("zoom_self_mic_review", {{"muted", false}}, "zoom_self_mic_commit"), {{"state", "unmuted"}, {"pressed", true}}) ||
+        if (!has(commit("zoom_self_mic_review", {{"muted", false}}, "zoom_self_mic_commit"),
+                 {{"state", "unmuted"}, {"pressed", true}}) ||
             !has(codex.call("zoom_self_mic_handoff", {{"muted", true}}), refuse(Refusal::denied)))
             return false;
 

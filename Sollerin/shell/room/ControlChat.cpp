@@ -24,9 +24,11 @@ Reply PracticeRoom::redeemInvitation(const ControlCall& call)
         return refuse(Refusal::denied);
 
     const bool ungranted = !handedOver() && !macRequest_ && call.mayUse(macOwner_) && !pairedController_;
-    const bool unshared = !devices_->isOn() && !viewer_ && screen_->isClosed() && textAt(screen_->controlStatus(), "screen") == "closed";
+    const bool unshared =
+        !devices_->isOn() && !viewer_ && screen_->isClosed() && textAt(screen_->controlStatus(), "screen") == "closed";
     const auto inviting = live_;
-    if (!ungranted || !unshared || hasSheet() || !inviting || !inviting->takeInvitation(*invitation, *instance, selectedClientWord()))
+    if (!ungranted || !unshared || hasSheet() || !inviting ||
+        !inviting->takeInvitation(*invitation, *instance, selectedClientWord()))
         return refuse(Refusal::denied);
 
     // Stopping a conversation also ends the handover of this Mac, which must outlive this change of session.
@@ -61,7 +63,9 @@ Reply PracticeRoom::preparePairing(const ControlCall& call)
         return refuse(Refusal::stale);
     }
 
-    const auto readerStart = [this, expires = handoff.expires, peer = *call.peer] { return takeUpHandoff(expires, peer); };
+    const auto readerStart = [this, expires = handoff.expires, peer = *call.peer] {
+        return takeUpHandoff(expires, peer);
+    };
     begin(PracticeInput::paired, {.readerStart = lifetime_.guard(readerStart)});
     if (!live_ || !live_->hasReaderStart()) {
         revokeHandoff();
@@ -88,13 +92,15 @@ bool PracticeRoom::handoffFits(const Handoff& handoff) const
 
 bool PracticeRoom::takeUpHandoff(double expires, const Peer& peer)
 {
-    if (!handoffTimer_.isActive() || !localServer_->id() || !pendingHandoff_ || pendingHandoff_->expires != expires || shuttingDown_)
+    if (!handoffTimer_.isActive() || !localServer_->id() || !pendingHandoff_ || pendingHandoff_->expires != expires ||
+        shuttingDown_)
         return false;
 
     const Handoff handoff = *pendingHandoff_;
     const bool routed = handoffFits(handoff) && devices_->confirmedZoomAudio();
     const bool paired = live_ && pairedController_ == peer && isSelectedChat(peer);
-    if (!routed || !paired || personalSettings_->reviewAll() || !live_->directZoom() || live_->virtualRoute != handoff.route)
+    if (!routed || !paired || personalSettings_->reviewAll() || !live_->directZoom() ||
+        live_->virtualRoute != handoff.route)
         return false;
     if (handoff.manageMic && !(live_->openZoom() && trustedForAccessibility()))
         return false;
@@ -104,7 +110,8 @@ bool PracticeRoom::takeUpHandoff(double expires, const Peer& peer)
     pendingHandoff_.reset();
     if (!screenWithdrawn_) {
         workspace_->grant(lifetime_.guard([this, peer, session = std::weak_ptr(live_)] {
-            return !screenWithdrawn_ && scopeMatches(peer, session.lock().get(), devices_->audio().get()) && isSelectedChat(peer);
+            return !screenWithdrawn_ && scopeMatches(peer, session.lock().get(), devices_->audio().get()) &&
+                   isSelectedChat(peer);
         }));
     }
     return true;
@@ -134,7 +141,8 @@ Reply PracticeRoom::memoryControl(const ControlCall& call)
 Reply PracticeRoom::personalSettingsControl(const ControlCall& call)
 {
     if (call.verb() == "guidance")
-        return call.params.size() == 1 ? guidance(call.peer).value_or(refuse(Refusal::denied)) : refuse(Refusal::denied);
+        return call.params.size() == 1 ? guidance(call.peer).value_or(refuse(Refusal::denied))
+                                       : refuse(Refusal::denied);
 
     const Reply reply = personalSettings_->dispatch(call.params, routeBusy() || pendingHandoff_);
     if (call.verb() == "configure" && succeeded(reply))
@@ -144,11 +152,13 @@ Reply PracticeRoom::personalSettingsControl(const ControlCall& call)
 
 Reply PracticeRoom::channelStatus() const
 {
-    const Json resting{{"phase", "idle"},      {"audioSource", "none"}, {"localRecognition", false}, {"interruptBuffer", false},
-                       {"pairedChat", "none"}, {"textScope", "none"},   {"privacyPaused", false},    {"virtualReply", false}};
-    return merged(live_ ? live_->channelActivity() : resting,
-                  succeed({{"avatarFeed", devices_->ready() && devices_->active().contains(DeviceSelection::webcam) && video_},
-                           {"audienceScreen", textAt(screen_->controlStatus(), "screenAudience").value_or("unknown")}}));
+    const Json resting{{"phase", "idle"},          {"audioSource", "none"}, {"localRecognition", false},
+                       {"interruptBuffer", false}, {"pairedChat", "none"},  {"textScope", "none"},
+                       {"privacyPaused", false},   {"virtualReply", false}};
+    return merged(
+        live_ ? live_->channelActivity() : resting,
+        succeed({{"avatarFeed", devices_->ready() && devices_->active().contains(DeviceSelection::webcam) && video_},
+                 {"audienceScreen", textAt(screen_->controlStatus(), "screenAudience").value_or("unknown")}}));
 }
 
 } // namespace sollerin

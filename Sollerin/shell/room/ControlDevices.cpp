@@ -15,9 +15,11 @@ constexpr double maxReportedHandoffSeconds = 90;
 Reply PracticeRoom::deviceAgreements() const
 {
     Reply reply = devices_->assistantAgreements();
-    if (pendingHandoff_ && handoffTimer_.isActive() && handoffFits(*pendingHandoff_) && (!live_ || live_->hasReaderStart())) {
+    if (pendingHandoff_ && handoffTimer_.isActive() && handoffFits(*pendingHandoff_) &&
+        (!live_ || live_->hasReaderStart())) {
         reply["handoffClient"] = chatClientWords.word(pendingHandoff_->client);
-        reply["handoffSecondsLeft"] = int(std::clamp(std::ceil(pendingHandoff_->expires - uptime()), 1.0, maxReportedHandoffSeconds));
+        reply["handoffSecondsLeft"] =
+            int(std::clamp(std::ceil(pendingHandoff_->expires - uptime()), 1.0, maxReportedHandoffSeconds));
     }
     if (live_ && live_->phase() != VoicePhase::finished && live_->directZoom()) {
         reply.update({{"solo", true},
@@ -50,7 +52,8 @@ Reply PracticeRoom::startDevices(const ControlCall& call)
     if (pendingHandoff_)
         return refuse(Refusal::busy);
 
-    const DeviceController::ReviewOptions options{.handoffClient = formClient(), .activeOnly = call.action.startsWith("listening_")};
+    const DeviceController::ReviewOptions options{.handoffClient = formClient(),
+                                                  .activeOnly = call.action.startsWith("listening_")};
     if (call.action.endsWith("_review"))
         return call.params.empty() ? devices_->assistantReview(options) : refuse(Refusal::invalid);
     const auto ticket = call.params.size() == 1 ? textAt(call.params, "ticket") : std::nullopt;

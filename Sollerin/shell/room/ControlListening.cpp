@@ -34,7 +34,8 @@ bool PracticeRoom::listeningRulesAreLocked() const
 Reply PracticeRoom::interruptionControl(const ControlCall& call)
 {
     if (!call.params.empty()) {
-        const auto wanted = call.params.size() == 1 ? interruptionModeWords.parse(textAt(call.params, "mode")) : std::nullopt;
+        const auto wanted =
+            call.params.size() == 1 ? interruptionModeWords.parse(textAt(call.params, "mode")) : std::nullopt;
         if (!wanted)
             return refuse(Refusal::invalid);
         if (listeningRulesAreLocked())
@@ -74,7 +75,9 @@ Reply PracticeRoom::acknowledgmentControl(const ControlCall& call)
     }
 
     const bool enabled = live_ ? live_->acknowledgmentFilter() : acknowledgmentPreference_;
-    return succeed({{"enabled", enabled}, {"available", filtering || (!live_ && !listeningRulesAreLocked())}, {"active", enabled && filtering}});
+    return succeed({{"enabled", enabled},
+                    {"available", filtering || (!live_ && !listeningRulesAreLocked())},
+                    {"active", enabled && filtering}});
 }
 
 Reply PracticeRoom::backchannelControl(const ControlCall& call)
@@ -83,7 +86,8 @@ Reply PracticeRoom::backchannelControl(const ControlCall& call)
         return call.params.empty() ? backchannelReport(*call.peer) : refuse(Refusal::invalid);
 
     const auto* const patch = objectAt(call.params, "patch");
-    if (call.params.size() != 2 || wholeNumberAt(call.params, "revision") != policyRevision_ || !patch || patch->empty())
+    if (call.params.size() != 2 || wholeNumberAt(call.params, "revision") != policyRevision_ || !patch ||
+        patch->empty())
         return refuse(Refusal::stale);
     if (hasSheet() || pendingHandoff_)
         return refuse(Refusal::busy);
@@ -111,7 +115,8 @@ Reply PracticeRoom::backchannelReport(const Peer& peer) const
     return succeed({{"revision", policyRevision_},
                     {"settings", settings.values()},
                     {"active", settings.enabled() && mayFilterAcknowledgments(peer)},
-                    {"counts", reportsCounts ? live_->reactionCounts() : Json{{"ignored", 0}, {"promoted", 0}, {"uncertain", 0}}}});
+                    {"counts", reportsCounts ? live_->reactionCounts()
+                                             : Json{{"ignored", 0}, {"promoted", 0}, {"uncertain", 0}}}});
 }
 
 void PracticeRoom::storeAcknowledgments(bool enabled)

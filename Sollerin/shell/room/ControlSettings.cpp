@@ -67,7 +67,8 @@ Reply PracticeRoom::configure(const Json& params)
         return setIdleStyle(*style) ? succeed() : refuse(Refusal::unavailable);
 
     const auto voice = wanted->preset.voice;
-    const bool speaks = voice == VoiceEngine::system ? selectedVoice(*host).has_value() : voice == VoiceEngine::automatic || isInstalled(voice);
+    const bool speaks = voice == VoiceEngine::system ? selectedVoice(*host).has_value()
+                                                     : voice == VoiceEngine::automatic || isInstalled(voice);
     if (!speaks || !(wanted->preset.threeD ? AvatarStage::available() : PortraitRenderer::available()))
         return refuse(Refusal::unavailable);
     applyConfiguration(*wanted, params);
@@ -116,7 +117,7 @@ Reply PracticeRoom::controlPanel(const Json& params)
 {
     const auto verb = textAt(params, "action");
     const auto page = textAt(params, "page");
-    const bool maintaining = removal_->busy() || updates_->installing();
+    const bool maintaining = underMaintenance();
     if (verb == "open" && params.size() == 2 && ControlPanel::pageWords.parse(page)) {
         if (hasSheet() || maintaining)
             return refuse(Refusal::busy);
@@ -131,7 +132,7 @@ Reply PracticeRoom::controlPanel(const Json& params)
     const bool open = !drawer_->isHidden();
     return succeed({{"open", open},
                     {"page", open ? ControlPanel::pageWords.word(drawer_->page()) : QString("none")},
-                    {"badge", updates_->hasBadge()},
+                    {"badge", false},
                     {"busy", maintaining}});
 }
 
@@ -162,10 +163,6 @@ std::function<bool()> PracticeRoom::whileConnected(const Peer& peer, std::functi
 
 Reply PracticeRoom::settingsTool(const ControlCall& call)
 {
-    if (call.is("branding")) {
-        const auto undisturbing = [this, reads = call.verb() == "status"] { return reads || (!live_ && !devices_->isOn()); };
-        return branding().dispatch(call.params, {.idle = !routeBusy(), .authorized = whileConnected(*call.peer, undisturbing)});
-    }
     if (call.is("receiver_audio")) {
         const auto usesWorkplace = [this] { return meetingRoutes_->preferred().id == "zoom_workplace"; };
         return receiver().dispatch(call.params, *call.peer, !routeBusy(), whileConnected(*call.peer, usesWorkplace));

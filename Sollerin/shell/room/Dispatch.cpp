@@ -57,8 +57,8 @@ bool isAllowedDuringMacRequest(const ControlCall& call)
 
 bool isRealtimeAction(const ControlCall& call)
 {
-    return call.is("gpt_live_access", "live_media", "diagnostics", "meeting_room") || call.action.startsWith("live_feed_") ||
-           call.action.startsWith("consent_");
+    return call.is("gpt_live_access", "live_media", "diagnostics", "meeting_room") ||
+           call.action.startsWith("live_feed_") || call.action.startsWith("consent_");
 }
 
 bool isFaceTool(const ControlCall& call)
@@ -98,7 +98,7 @@ Reply PracticeRoom::control(const QString& action, const Json& params)
     const ControlCall call{action, params, localServer_->handoffPeer()};
     if (!takesCommands())
         return denied();
-    if ((updates_->installing() || removal_->busy()) && !isSafeDuringMaintenance(call))
+    if (underMaintenance() && !isSafeDuringMaintenance(call))
         return busy();
 
     if (call.is("software_update", "control_panel"))
@@ -124,7 +124,9 @@ Reply PracticeRoom::controlSettings(const ControlCall& call)
     if (call.is("branding", "receiver_audio", "live_metrics", "live_preferences", "live_profile"))
         return fromPersonalChat(call) ? settingsTool(call) : denied();
     if (call.is("sdk_policy"))
-        return fromSelectedChat(call) ? sdkPreference().dispatch(call.params, {.installed = hasSDK_, .idle = !routeBusy()}) : denied();
+        return fromSelectedChat(call)
+                   ? sdkPreference().dispatch(call.params, {.installed = hasSDK_, .idle = !routeBusy()})
+                   : denied();
     if (call.action.startsWith("meeting_route_"))
         return fromSelectedChat(call) ? meetingPath(call.action, call.params) : denied();
     if (call.is("gpu_status", "gpu_configure"))
@@ -167,7 +169,8 @@ Reply PracticeRoom::controlSession(const ControlCall& call)
 Reply PracticeRoom::controlDevices(const ControlCall& call)
 {
     const bool awaitedPairing = call.is("chat_prepare") && pendingHandoff_ && !liveGrant_;
-    if (handedOver() && call.is("devices_setup", "chat_prepare", "chat_finish_input", "devices_configure") && !awaitedPairing)
+    if (handedOver() && call.is("devices_setup", "chat_prepare", "chat_finish_input", "devices_configure") &&
+        !awaitedPairing)
         return busy();
 
     if (call.is("devices_agreements"))
@@ -255,12 +258,12 @@ Reply PracticeRoom::controlWhileIdle(const ControlCall& call)
 
 Reply PracticeRoom::controlMaintenance(const ControlCall& call)
 {
-    if (!settings_.embeddedRuntime || !fromPersonalChat(call) || !call.mayUse(pairedController_) || !call.mayUse(macOwner_) ||
-        !call.mayUse(macRequest_))
+    if (!settings_.embeddedRuntime || !fromPersonalChat(call) || !call.mayUse(pairedController_) ||
+        !call.mayUse(macOwner_) || !call.mayUse(macRequest_))
         return denied();
     if (call.is("control_panel"))
         return controlPanel(call.params);
-    return removal_->busy() && call.verb() != "status" ? busy() : updates_->dispatch(call.params);
+    return refuse(Refusal::unavailable);
 }
 
 Reply PracticeRoom::faceTool(const ControlCall& call)
@@ -290,7 +293,8 @@ Reply PracticeRoom::stageTool(const ControlCall& call)
 
 Reply PracticeRoom::timingTool(const ControlCall& call)
 {
-    if (hasSheet() || pendingHandoff_ || hostProfiles_->pending() || requestedLiveProfile_ || (!live_ && devices_->isOn()))
+    if (hasSheet() || pendingHandoff_ || hostProfiles_->pending() || requestedLiveProfile_ ||
+        (!live_ && devices_->isOn()))
         return busy();
     if (live_) {
         if (!holdsConversation(call) || boolAt(live_->channelActivity(), "privacyPaused") != false ||
@@ -307,7 +311,8 @@ Reply PracticeRoom::timingTool(const ControlCall& call)
 Reply PracticeRoom::signalsTool(const ControlCall& call)
 {
     const bool namesModel = call.is("signals_configure") && hasKey(call.params, "modelLabel");
-    if (namesModel && !(fromSelectedChat(call) && call.mayUse(pairedController_) && live_ && live_->pairedAssistantTitle()))
+    if (namesModel &&
+        !(fromSelectedChat(call) && call.mayUse(pairedController_) && live_ && live_->pairedAssistantTitle()))
         return denied();
     return meetingSignals_->dispatch(call.action, call.params);
 }

@@ -183,7 +183,7 @@ void PracticeRoom::openFromDrawer(const QString& word)
         {"idle", &PracticeRoom::toggleNaturalIdle}, {"screen", &PracticeRoom::openScreen},
         {"viewer", &PracticeRoom::viewerAction},    {"routes", &PracticeRoom::showMeetingPaths},
         {"signals", &PracticeRoom::openSignals},    {"withdraw", &PracticeRoom::forgetThisMac},
-        {"report", &PracticeRoom::reportProblem}, {"access", &PracticeRoom::toggleLocalControl},
+        {"report", &PracticeRoom::reportProblem},   {"access", &PracticeRoom::toggleLocalControl},
     };
     if (const auto entry = entries.value(word)) {
         (this->*entry)();

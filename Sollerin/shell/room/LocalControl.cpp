@@ -20,7 +20,9 @@ constexpr auto disabledKey = "localControls.disabled";
 
 ZoomWorkplaceMic::Completion asReading(ZoomSelfMicBinding::Completion completion)
 {
-    return [completion](const ZoomWorkplaceMic::Result& result) { completion({result.state, result.reason, result.pressed}); };
+    return [completion](const ZoomWorkplaceMic::Result& result) {
+        completion({result.state, result.reason, result.pressed});
+    };
 }
 
 } // namespace
@@ -83,13 +85,17 @@ void PracticeRoom::handleZoomMic(const QString& action, const Json& params, cons
     const ZoomSelfMicBinding::Context context{
         .peer = peer,
         .selected = selectedClientWord(),
-        .current = [=, this, unchanged = unchanged]() mutable { return unchanged() && acceptsZoomMicAction(action, peer); },
+        .current = [=, this,
+                    unchanged = unchanged]() mutable { return unchanged() && acceptsZoomMicAction(action, peer); },
         .withinRequest = std::move(withinRequest),
-        .observe = [=](auto stillValid, auto done) { mic->observe(zoom->routes, zoom->client, stillValid, asReading(done)); },
-        .apply = [=](bool muted, QUuid ticket, auto stillValid, auto done) {
-            mic->request(muted, ticket, zoom->routes, zoom->client, stillValid, asReading(done));
-        },
-        .managed = [=, this, unchanged = unchanged](bool muted) mutable { return unchanged() && managesZoomMic(peer, muted); },
+        .observe = [=](auto stillValid,
+                       auto done) { mic->observe(zoom->routes, zoom->client, stillValid, asReading(done)); },
+        .apply =
+            [=](bool muted, QUuid ticket, auto stillValid, auto done) {
+                mic->request(muted, ticket, zoom->routes, zoom->client, stillValid, asReading(done));
+            },
+        .managed = [=, this,
+                    unchanged = unchanged](bool muted) mutable { return unchanged() && managesZoomMic(peer, muted); },
     };
     zoomMicApproval_->dispatch(action, params, context, std::move(reply));
 }
@@ -98,20 +104,23 @@ bool PracticeRoom::acceptsZoomMicAction(const QString& action, const Peer& peer)
 {
     const bool open = personalChat() && takesCommands() && localServer_->id() && !hasSheet();
     const bool theirs = pairedController_.value_or(peer) == peer && handoffPeer().value_or(peer) == peer;
-    if (!open || !theirs || !devices_->confirmedZoomAudio() || !devices_->audio()->speakerReady() || !isSelectedChat(peer))
+    if (!open || !theirs || !devices_->confirmedZoomAudio() || !devices_->audio()->speakerReady() ||
+        !isSelectedChat(peer))
         return false;
     if (!live_)
         return devices_->canSkipReview();
 
-    const bool solo = live_->directZoom() && live_->virtualRoute == devices_->audio() && live_->pairedAssistantTitle() &&
-                      live_->soloSecondsLeft() > 0;
+    const bool solo = live_->directZoom() && live_->virtualRoute == devices_->audio() &&
+                      live_->pairedAssistantTitle() && live_->soloSecondsLeft() > 0;
     return solo && (action == "zoom_self_mic_handoff" || !isHeld(live_->phase()));
 }
 
 bool PracticeRoom::managesZoomMic(const Peer& peer, bool muted) const
 {
-    const bool granted = live_ && live_->openZoom() && scopeMatches(peer, live_.get(), devices_->audio().get()) && liveGrant_->manageMic;
-    const bool permitted = trustedForAccessibility() && permissionStatus(Permission::microphone) == PermissionStatus::authorized;
+    const bool granted =
+        live_ && live_->openZoom() && scopeMatches(peer, live_.get(), devices_->audio().get()) && liveGrant_->manageMic;
+    const bool permitted =
+        trustedForAccessibility() && permissionStatus(Permission::microphone) == PermissionStatus::authorized;
     return granted && permitted && (live_->phase() == VoicePhase::listening || (muted && isHeld(live_->phase())));
 }
 

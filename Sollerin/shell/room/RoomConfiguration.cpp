@@ -22,7 +22,7 @@ double decimal(float value)
 bool RoomConfiguration::knowsKeys(const Json& params)
 {
     return hasOnlyKeys(params, {"host", "client", "style", "voice", "graphics", "response", "earlySpeech", "avatar",
-                                      "reviewAll", "lips", "gesture", "distance"});
+                                "reviewAll", "lips", "gesture", "distance"});
 }
 
 std::optional<RoomConfiguration> RoomConfiguration::applying(const Json& params) const
@@ -32,7 +32,9 @@ std::optional<RoomConfiguration> RoomConfiguration::applying(const Json& params)
         valid &= given || !hasKey(params, key);
         setting = given.value_or(setting);
     };
-    const auto takeWord = [&](const char* key, auto& setting, const auto& table) { take(key, setting, table.parse(textAt(params, key))); };
+    const auto takeWord = [&](const char* key, auto& setting, const auto& table) {
+        take(key, setting, table.parse(textAt(params, key)));
+    };
     const auto takeNumber = [&](const char* key, float& setting, PortraitStyle::Range range) {
         const auto number = numberAt(params, key);
         take(key, setting, number >= decimal(range.lowest) && number <= decimal(range.highest) ? number : std::nullopt);
