@@ -1,4 +1,5 @@
 #include "platform/core/Bundle.h"
+#include "platform/core/Defaults.h"
 #include "platform/core/Folders.h"
 #include "platform/security/Process.h"
 #include "platform/security/Seal.h"
@@ -14,11 +15,13 @@ TEST(Updates, TheInstalledAppReplacesItselfRelaunchesAndCanBeRemoved)
     const QString bundle = publisher.install(80);
     const auto identity = sealedIdentity(bundle);
     publisher.release(81);
+    Defaults::standard().set("distribution.mac.v1.manualInstall", true);
 
     InstalledApp app({.folderInPlaceOf = {{publisher.certificateFolder(), "/etc/ssl/certs"}}});
     ASSERT_TRUE(app.press("Control panel, one new update"));
-    ASSERT_TRUE(app.shows("Waiting for idle"));
-    saveScreenshot("update-waiting");
+    ASSERT_TRUE(app.shows("Ready to install"));
+    saveScreenshot("update-ready");
+    ASSERT_TRUE(app.press("Install"));
     ASSERT_TRUE(waitUntil([&] { return !app.process().isRunning(); }, 600s));
     EXPECT_EQ(app.process().wait(0s), 0);
 
