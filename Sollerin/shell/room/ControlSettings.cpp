@@ -117,9 +117,8 @@ Reply PracticeRoom::controlPanel(const Json& params)
 {
     const auto verb = textAt(params, "action");
     const auto page = textAt(params, "page");
-    const bool maintaining = underMaintenance();
     if (verb == "open" && params.size() == 2 && ControlPanel::pageWords.parse(page)) {
-        if (hasSheet() || maintaining)
+        if (hasSheet() || maintaining())
             return refuse(Refusal::busy);
         toForeground();
         showPanel(*page);
@@ -132,8 +131,8 @@ Reply PracticeRoom::controlPanel(const Json& params)
     const bool open = !drawer_->isHidden();
     return succeed({{"open", open},
                     {"page", open ? ControlPanel::pageWords.word(drawer_->page()) : QString("none")},
-                    {"badge", false},
-                    {"busy", maintaining}});
+                    {"badge", updates_->hasBadge()},
+                    {"busy", maintaining()}});
 }
 
 Reply PracticeRoom::gpuTool(const ControlCall& call)
@@ -163,6 +162,10 @@ std::function<bool()> PracticeRoom::whileConnected(const Peer& peer, std::functi
 
 Reply PracticeRoom::settingsTool(const ControlCall& call)
 {
+    if (call.is("branding")) {
+        const auto undisturbing = [this, reads = call.verb() == "status"] { return reads || (!live_ && !devices_->isOn()); };
+        return branding().dispatch(call.params, {.idle = !routeBusy(), .authorized = whileConnected(*call.peer, undisturbing)});
+    }
     if (call.is("receiver_audio")) {
         const auto usesWorkplace = [this] { return meetingRoutes_->preferred().id == "zoom_workplace"; };
         return receiver().dispatch(call.params, *call.peer, !routeBusy(), whileConnected(*call.peer, usesWorkplace));

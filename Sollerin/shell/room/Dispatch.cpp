@@ -98,7 +98,7 @@ Reply PracticeRoom::control(const QString& action, const Json& params)
     const ControlCall call{action, params, localServer_->handoffPeer()};
     if (!takesCommands())
         return denied();
-    if (underMaintenance() && !isSafeDuringMaintenance(call))
+    if (maintaining() && !isSafeDuringMaintenance(call))
         return busy();
 
     if (call.is("software_update", "control_panel"))
@@ -263,7 +263,7 @@ Reply PracticeRoom::controlMaintenance(const ControlCall& call)
         return denied();
     if (call.is("control_panel"))
         return controlPanel(call.params);
-    return refuse(Refusal::unavailable);
+    return removal_->busy() && call.verb() != "status" ? busy() : updates_->dispatch(call.params);
 }
 
 Reply PracticeRoom::faceTool(const ControlCall& call)

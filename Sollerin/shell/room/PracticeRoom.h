@@ -566,7 +566,6 @@ private:
     bool fromOwnChat(const ControlCall& call) const;
     bool holdsConversation(const ControlCall& call) const;
     bool isUnoccupied() const;
-    bool underMaintenance() const { return false; }
     std::optional<Peer> handoffPeer() const { return pendingHandoff_ ? pendingHandoff_->peer : std::nullopt; }
 
     // ControlChat.cpp
