@@ -5,6 +5,7 @@
 #include "tests/support/InstalledApp.h"
 
 using namespace sollerin;
+using namespace sollerin::bench;
 
 // Round trips to the installed application while its host is animating. The verified ones go through the real tool
 // server, so they include its share.

@@ -163,8 +163,11 @@ std::function<bool()> PracticeRoom::whileConnected(const Peer& peer, std::functi
 Reply PracticeRoom::settingsTool(const ControlCall& call)
 {
     if (call.is("branding")) {
-        const auto undisturbing = [this, reads = call.verb() == "status"] { return reads || (!live_ && !devices_->isOn()); };
-        return branding().dispatch(call.params, {.idle = !routeBusy(), .authorized = whileConnected(*call.peer, undisturbing)});
+        const auto undisturbing = [this, reads = call.verb() == "status"] {
+            return reads || (!live_ && !devices_->isOn());
+        };
+        return branding().dispatch(call.params,
+                                   {.idle = !routeBusy(), .authorized = whileConnected(*call.peer, undisturbing)});
     }
     if (call.is("receiver_audio")) {
         const auto usesWorkplace = [this] { return meetingRoutes_->preferred().id == "zoom_workplace"; };
