@@ -103,8 +103,8 @@ void PracticeRoom::changeStyle()
 bool PracticeRoom::setIdleStyle(const QString& style)
 {
     const bool available = style == "3d" ? AvatarStage::available() : style == "2d" && PortraitRenderer::available();
-    const bool busy =
-        shuttingDown_ || live_ || devices_->isOn() || pendingHandoff_ || hostProfiles_->pending() || hasSheet();
+    const bool busy = shuttingDown_ || live_ || feedActive() || devices_->isOn() || pendingHandoff_ ||
+                      hostProfiles_->pending() || hasSheet();
     if (!available || busy || !personalChat())
         return false;
 

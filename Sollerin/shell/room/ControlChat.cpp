@@ -27,7 +27,7 @@ Reply PracticeRoom::redeemInvitation(const ControlCall& call)
     const bool unshared =
         !devices_->isOn() && !viewer_ && screen_->isClosed() && textAt(screen_->controlStatus(), "screen") == "closed";
     const auto inviting = live_;
-    if (!ungranted || !unshared || hasSheet() || !inviting ||
+    if (!ungranted || !unshared || feedActive() || hasSheet() || !inviting ||
         !inviting->takeInvitation(*invitation, *instance, selectedClientWord()))
         return refuse(Refusal::denied);
 

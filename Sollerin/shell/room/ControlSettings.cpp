@@ -10,6 +10,7 @@
 #include "Sollerin/maintenance/AppRemoval.h"
 #include "Sollerin/maintenance/BrandControls.h"
 #include "Sollerin/maintenance/MacUpdates.h"
+#include "Sollerin/realtime/LiveFeedController.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/shell/room/ControlCall.h"
 #include "Sollerin/shell/room/RoomConfiguration.h"
@@ -118,7 +119,7 @@ Reply PracticeRoom::controlPanel(const Json& params)
     const auto verb = textAt(params, "action");
     const auto page = textAt(params, "page");
     if (verb == "open" && params.size() == 2 && ControlPanel::pageWords.parse(page)) {
-        if (hasSheet() || maintaining())
+        if (hasSheet() || maintaining() || feedActive())
             return refuse(Refusal::busy);
         toForeground();
         showPanel(*page);
@@ -143,6 +144,8 @@ Reply PracticeRoom::gpuTool(const ControlCall& call)
     if (!succeeded(reply))
         return reply;
 
+    if (call.is("gpu_configure"))
+        liveFeed().mark("gpu");
     reply["renderedFPS"] = previewFPS();
     reply["voiceTiming"] = Json::object();
     if (live_ && call.holds(pairedController_)) {
@@ -164,7 +167,7 @@ Reply PracticeRoom::settingsTool(const ControlCall& call)
 {
     if (call.is("branding")) {
         const auto undisturbing = [this, reads = call.verb() == "status"] {
-            return reads || (!live_ && !devices_->isOn());
+            return reads || (!live_ && !feedActive() && !devices_->isOn());
         };
         return branding().dispatch(call.params,
                                    {.idle = !routeBusy(), .authorized = whileConnected(*call.peer, undisturbing)});
@@ -173,6 +176,8 @@ Reply PracticeRoom::settingsTool(const ControlCall& call)
         const auto usesWorkplace = [this] { return meetingRoutes_->preferred().id == "zoom_workplace"; };
         return receiver().dispatch(call.params, *call.peer, !routeBusy(), whileConnected(*call.peer, usesWorkplace));
     }
+    if (call.action.startsWith("live_"))
+        return liveTool(call);
     return refuse(Refusal::unavailable);
 }
 

@@ -115,7 +115,7 @@ void PracticeRoom::updateStageRow()
 
     for (auto* control : std::initializer_list<QWidget*>{dimension_, customize_, demo_})
         control->setVisible(personal && AvatarStage::available());
-    dimension_->setEnabled(free && !pendingHandoff_ && !hostProfiles_->pending());
+    dimension_->setEnabled(free && !feedActive() && !pendingHandoff_ && !hostProfiles_->pending());
     dimension_->setSelected(shows3D() ? 1 : 0);
     customize_->setEnabled(free && (wantsDrawing() || wantsRig()));
     customize_->setToolTip(wantsDrawing() ? "Adjust speech, movement and framing." : "Edit your 3D character.");

@@ -8,6 +8,7 @@
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/conversation/PersonalChatSettings.h"
 #include "Sollerin/devices/DeviceController.h"
+#include "Sollerin/realtime/LiveFeedController.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/voices/ConversationMemory.h"
@@ -90,7 +91,7 @@ void PracticeRoom::begin(PracticeInput input, const SessionStart& start)
 
 bool PracticeRoom::mayBegin(PracticeInput input, const SessionStart& start)
 {
-    if (maintaining())
+    if (feedActive() || maintaining())
         return false;
     const bool paired = input == PracticeInput::paired;
     if (settings_.personalPresentation && !(paired && !devices_->isOn() && viewer_ && viewer_->isVisible())) {
@@ -231,7 +232,8 @@ void PracticeRoom::showVoiceTiming(const TimingMetrics& metrics)
     if (!voiceCameIn || livePhase() != VoicePhase::speaking || devices_->isOn())
         return;
     const auto context = faceContext();
-    if (context.fastCues && faces_->accompany("head_bob", context, uptime(), true))
+    if (context.fastCues && liveFeed().settings().current().expressive &&
+        faces_->accompany("head_bob", context, uptime(), true))
         updateFacePose();
 }
 
@@ -318,6 +320,8 @@ void PracticeRoom::previewVoice()
 
 void PracticeRoom::stopConversation()
 {
+    if (feedActive())
+        return stopFeed();
     if (handedOver())
         return withdrawConsent();
 

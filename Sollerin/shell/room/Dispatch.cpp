@@ -11,6 +11,7 @@
 #include "Sollerin/listening/TimingHistory.h"
 #include "Sollerin/maintenance/AppRemoval.h"
 #include "Sollerin/maintenance/MacUpdates.h"
+#include "Sollerin/realtime/LiveFeedController.h"
 #include "Sollerin/shell/room/ControlCall.h"
 #include "Sollerin/stage/PresentationScreen.h"
 #include "Sollerin/stage/PrivateStage.h"
@@ -133,7 +134,21 @@ Reply PracticeRoom::controlSettings(const ControlCall& call)
         return fromPersonalChat(call) ? gpuTool(call) : denied();
     if (isRealtimeAction(call))
         return fromPersonalChat(call) ? realtimeTool(call) : denied();
-    return controlSession(call);
+    return feedActive() ? controlDuringFeed(call) : controlSession(call);
+}
+
+Reply PracticeRoom::controlDuringFeed(const ControlCall& call)
+{
+    if (call.is("profiles_select"))
+        return fromSelectedChat(call) && liveFeed().authorized(*call.peer)
+                   ? hostProfiles_->dispatch(call.action, call.params)
+                   : denied();
+    if (call.is("stop", "devices_stop")) {
+        stopFeed();
+        return succeed();
+    }
+    const bool allowed = isFaceTool(call) || call.is("status", "devices_status", "call_status", "profiles_list");
+    return allowed ? controlSession(call) : busy();
 }
 
 Reply PracticeRoom::controlSession(const ControlCall& call)
@@ -269,10 +284,12 @@ Reply PracticeRoom::controlMaintenance(const ControlCall& call)
 Reply PracticeRoom::faceTool(const ControlCall& call)
 {
     const bool changes = !call.is("face_status");
-    if (changes && (!call.holds(pairedController_) || hasSheet()))
+    if (feedActive() ? !liveFeed().ownsFace(*call.peer) : changes && (!call.holds(pairedController_) || hasSheet()))
         return denied();
 
     const Reply reply = faces_->dispatch(call.action, call.params, faceContext(), uptime());
+    if (changes && succeeded(reply))
+        liveFeed().mark("face");
     updateFacePose();
     return reply;
 }

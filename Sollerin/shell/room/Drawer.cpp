@@ -6,6 +6,7 @@
 #include "Sollerin/maintenance/BrandControls.h"
 #include "Sollerin/maintenance/MacUpdates.h"
 #include "Sollerin/maintenance/MaintenanceAudio.h"
+#include "Sollerin/realtime_audio/LiveAccess.h"
 #include "Sollerin/shell/WebSite.h"
 #include "Sollerin/stage/PresentationScreen.h"
 #include "Sollerin/stage/PrivateStage.h"
@@ -126,8 +127,8 @@ void PracticeRoom::refreshMaintenance()
 
 bool PracticeRoom::routeBusy()
 {
-    return receiver().pending() || branding().isOpen() || live_ || handedOver() || devices_->isOn() || shuttingDown_ ||
-           hasSheet() || hostProfiles_->pending();
+    return receiver().pending() || branding().isOpen() || live_ || handedOver() || devices_->isOn() || feedActive() ||
+           shuttingDown_ || hasSheet() || hostProfiles_->pending();
 }
 
 bool PracticeRoom::maintaining() const
@@ -141,7 +142,7 @@ bool PracticeRoom::maintenanceIdle()
     const bool showing = viewer_ || workspace_->open() || textAt(screen_->controlStatus(), "screen") != "closed" ||
                          !screen_->isClosed() || EmbeddedRoomWindow::shared().isOpen();
     if (!personalChat() || routeBusy() || settings_.checkingRoom || attended || showing || receiver().hasPlan() ||
-        !MaintenanceAudio::clear())
+        paidAccess().panel().pending() || !MaintenanceAudio::clear())
         return false;
 
     // Without the pair there is no route to judge, which is as good as a clear one while Zoom is not running.
@@ -184,6 +185,7 @@ void PracticeRoom::openFromDrawer(const QString& word)
         {"viewer", &PracticeRoom::viewerAction},    {"routes", &PracticeRoom::showMeetingPaths},
         {"signals", &PracticeRoom::openSignals},    {"withdraw", &PracticeRoom::forgetThisMac},
         {"report", &PracticeRoom::reportProblem},   {"access", &PracticeRoom::toggleLocalControl},
+        {"budget", &PracticeRoom::editLiveBudget},  {"paid", &PracticeRoom::editMonthlyAccess},
     };
     if (const auto entry = entries.value(word)) {
         (this->*entry)();

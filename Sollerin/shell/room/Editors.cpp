@@ -29,7 +29,9 @@ void PracticeRoom::openDevices()
 
 void PracticeRoom::withdrawDevices()
 {
-    if (handedOver())
+    if (feedActive())
+        stopFeed();
+    else if (handedOver())
         withdrawConsent();
     else
         devices_->stop("Virtual devices stopped.");

@@ -7,6 +7,7 @@
 #include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
+#include "Sollerin/realtime/LiveFeedController.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/video/AvatarSignalBadge.h"
@@ -32,6 +33,7 @@ Rig rigOn(const PracticeStage& stage)
 FaceContext PracticeRoom::faceContext()
 {
     FaceContext context;
+    context.fastCues = liveFeed().settings().current().fastCues;
     context.ownerAllows = allowCues_;
     context.ownerIdle = naturalIdle_;
     context.reduced = SystemConditions::current().reduceMotion;
@@ -43,9 +45,21 @@ FaceContext PracticeRoom::faceContext()
         QStringList{memoryProfile(), displayName(), profile ? profile->wakeName : "", rigWords.word(context.rig)}.join(
             '|');
 
-    if (canEditPersonalChat() && live_ && live_->phase() != VoicePhase::finished && pairedController_)
+    if (const auto session = liveFeed().performingFace(); session && canEditPersonalChat())
+        describeFeed(context, *session);
+    else if (canEditPersonalChat() && live_ && live_->phase() != VoicePhase::finished && pairedController_)
         describeConversation(context);
     return context;
+}
+
+void PracticeRoom::describeFeed(FaceContext& context, const QUuid& session)
+{
+    context.pairing = session;
+    context.connected = true;
+    context.granted = true;
+    context.speaking = liveFeed().speaking();
+    context.thinking = !context.speaking && liveFeed().awaitingChat();
+    context.listening = !context.speaking && !context.thinking;
 }
 
 void PracticeRoom::describeConversation(FaceContext& context)

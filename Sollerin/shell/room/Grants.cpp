@@ -140,7 +140,7 @@ void PracticeRoom::activateLocalControls()
 {
     const auto session = live_;
     const bool free = canEditPersonalChat() && !settings_.checkingRoom && !handedOver() && !screenWithdrawn_ &&
-                      !devices_->isOn() && !hasSheet() && screen_->isClosed();
+                      !devices_->isOn() && !feedActive() && !hasSheet() && screen_->isClosed();
     const bool paired = session && session->phase() == VoicePhase::ready && session->pairedAssistantTitle();
     if (!free || !paired || !pairedController_ || macOwner_ != pairedController_ || !isSelectedChat(*pairedController_))
         return;

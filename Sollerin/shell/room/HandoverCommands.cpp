@@ -7,6 +7,7 @@
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/maintenance/BrandControls.h"
+#include "Sollerin/realtime_audio/LiveAccess.h"
 #include "Sollerin/stage/PrivateStage.h"
 #include "platform/system/Permissions.h"
 
@@ -116,7 +117,7 @@ Reply PracticeRoom::macControl(const Json& params, const Peer& peer)
         return macWithdraw(peer);
 
     const bool anotherPeer = (macRequest_ && macRequest_ != peer) || (macOwner_ && macOwner_ != peer);
-    if (anotherPeer || devices_->isOn() || hasSheet() || pendingHandoff_ || liveGrant_)
+    if (anotherPeer || devices_->isOn() || feedActive() || hasSheet() || pendingHandoff_ || liveGrant_)
         return refuse(Refusal::busy);
     if (verb == "listen")
         return macListen(peer);
@@ -156,10 +157,11 @@ Reply PracticeRoom::macWithdraw(const Peer& peer)
         resetMacRequest();
     }
 
+    const bool revoked = paidAccess().revoke(client, feedStopper());
     const bool forgotten = trustedMac().withdraw(client);
     refreshTrust();
     renderHandoff();
-    return forgotten ? macReceipt(peer) : refuse(Refusal::unavailable);
+    return revoked && forgotten ? macReceipt(peer) : refuse(Refusal::unavailable);
 }
 
 Reply PracticeRoom::macListen(const Peer& peer)

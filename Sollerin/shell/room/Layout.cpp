@@ -154,7 +154,9 @@ void PracticeRoom::buildStatusPanel()
             {330, 40, 138, 37});
     routeButton_->setAccessibleName("Meeting path");
     routeButton_->setToolTip("Choose local rehearsal, the independent SDK or Zoom Workplace. No automatic joining.");
-    budgetButton_ = put(view, "room.budget", accented(new ui::Button("Live time & cost…")), {468, 40, 167, 37});
+    budgetButton_ =
+        put(view, "room.budget", accented(new ui::Button("Live time & cost…", act(&PracticeRoom::editLiveBudget))),
+            {468, 40, 167, 37});
     budgetButton_->setToolTip("Set the default session duration and estimate GPT-Live voice cost.");
 
     help_ = put(view, "room.help", text(13, Weight::regular, muted), {17, 4, 604, 36});

@@ -4,6 +4,7 @@
 #include "Sollerin/consent/MacTrust.h"
 #include "Sollerin/control/LocalControlServer.h"
 #include "Sollerin/devices/DeviceController.h"
+#include "Sollerin/realtime_audio/LiveAccess.h"
 #include "platform/ui/Kit.h"
 
 namespace sollerin {
@@ -69,7 +70,7 @@ void PracticeRoom::resetMacRequest()
 void PracticeRoom::acceptMacRequest(Peer peer, Acceptance acceptance)
 {
     const auto client = peer.handoffClient();
-    const bool free = canEditPersonalChat() && !settings_.checkingRoom && !devices_->isOn();
+    const bool free = canEditPersonalChat() && !settings_.checkingRoom && !devices_->isOn() && !feedActive();
     if (!client || !peer.stillRunning(*client) || !free ||
         (live_ && (pairedController_ != peer || !standaloneRequest())))
         return;
@@ -138,7 +139,8 @@ void PracticeRoom::forgetThisMac()
     // Sound and picture stop first, because the keyring can take its time.
     dropMacOwner();
     if (!settings_.checkingRoom) {
-        trustNotice_ = trustedMac().withdrawAll() ? "" : "Access stopped. Keychain removal is pending.";
+        const bool revoked = paidAccess().revokeAll(feedStopper());
+        trustNotice_ = trustedMac().withdrawAll() && revoked ? "" : "Access stopped. Keychain removal is pending.";
         refreshTrust();
         renderHandoff();
     }

@@ -3,6 +3,7 @@
 #include "Sollerin/audio/BlackHoleRoutes.h"
 #include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/common/LocalRuntime.h"
+#include "Sollerin/realtime/LiveFeedController.h"
 #include "Sollerin/zoom/EmbeddedRoomWindow.h"
 #include "Sollerin/zoom/MeetingRoutes.h"
 #include "Sollerin/zoom/ReceiverSettings.h"
@@ -68,6 +69,13 @@ void PracticeRoom::showMeetingPaths()
         ui::addMenuItem(menu, "Withdraw SDK preference", [this] { reviewSDKPreference("withdraw"); });
     else
         ui::addMenuItem(menu, "Review SDK preference…", [this] { reviewSDKPreference("review"); });
+
+    menu->addSeparator();
+    const Reply diagnostics = liveFeed().history().dispatch({{"action", "status"}});
+    const bool logging = boolAt(diagnostics, "enabled") == true;
+    ui::addMenuItem(menu, logging ? "Local diagnostics · Turn off and clear" : "Enable local diagnostics",
+                    [this, diagnostics] { toggleDiagnostics(diagnostics); })
+        ->setToolTip("Timing and status only. Up to 256 events on this Mac for seven days.");
     menu->popup(routeButton_->mapToGlobal(QPoint(0, routeButton_->height())));
 }
 

@@ -107,7 +107,10 @@ void PracticeRoom::buildMainMenu()
         add("Your brand…", &PracticeRoom::showBrand);
         add("Withdraw receiver audio setup", &PracticeRoom::withdrawReceiver);
         add("GPU settings…", &PracticeRoom::editGPU, "Ctrl+G");
+        add("GPT-Live monthly access…", &PracticeRoom::editMonthlyAccess);
+        add("GPT-Live time and cost…", &PracticeRoom::editLiveBudget);
         add("Embedded meeting rehearsal…", &PracticeRoom::rehearseRoom);
+        add("Stop Live Feed", &PracticeRoom::stopFeed);
     }
     add("Report a Problem…", &PracticeRoom::reportProblem);
     ui::addMenuItem(menu, "Close Window", closeActiveWindow, QKeySequence("Ctrl+W"))

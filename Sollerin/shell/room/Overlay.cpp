@@ -6,6 +6,7 @@
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/listening/MeetingSignals.h"
 #include "Sollerin/maintenance/BrandControls.h"
+#include "Sollerin/realtime/LiveFeedController.h"
 #include "Sollerin/shell/CameraOverlayView.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/video/AvatarFeed.h"
@@ -28,6 +29,15 @@ AvatarSignalBadge conversationBadge(MeetingSignals& signals, AvatarSignalBadge a
     return isOneOf(activity, listening, deciding, waitingForName, preparing, thinking) && shows(signals, cue)
                ? *cue
                : activity;
+}
+
+AvatarSignalBadge feedBadge(const MeetingSignals& signals, const LiveFeedController& feed)
+{
+    if (feed.changingHost() && shows(signals, AvatarSignalBadge::changingHost))
+        return AvatarSignalBadge::changingHost;
+    if (const auto signal = parseSignalBadge(feed.visualSignal()); shows(signals, signal))
+        return *signal;
+    return feed.speaking() ? AvatarSignalBadge::replyAudio : AvatarSignalBadge::listening;
 }
 
 std::optional<QString> captionFor(const MeetingSignals& signals, Badge badge)
@@ -56,17 +66,29 @@ void PracticeRoom::refreshCameraOverlay()
     signals.setVoiceLanguage(live_ ? live_->indicatorLanguage() : std::nullopt);
 
     Badge badge;
-    if (personalChat() && signals.overlayEnabled())
+    const auto& realtime = liveFeed();
+    if (personalChat() && realtime.listening())
+        badge = feedBadge(signals, realtime);
+    else if (personalChat() && signals.overlayEnabled())
         badge = live_ ? conversationBadge(signals, live_->cameraActivity()) : AvatarSignalBadge::disconnected;
     if (isOneOf(badge, AvatarSignalBadge::recordingOn, AvatarSignalBadge::recordingOff) || !shows(signals, badge))
         badge.reset();
+    const auto& tuning = realtime.settings().current();
     feed_->setCustomBrand(branding().brand());
+    feed_->setBrandSize(tuning.brandSize);
+    feed_->setBadgeBuild(tuning.showBuild ? EditionInfo::current().build : 0);
+    feed_->setMediaNoticeStyle(realtime.media().style());
+    feed_->setMediaNotice(realtime.notice());
     holdEyes(badge == AvatarSignalBadge::disconnected && overlay.closeEyesWhenDisconnected);
 
     std::optional<QString> agent;
-    if (overlay.showAgent && live_)
+    if (overlay.showAgent && realtime.listening())
+        agent = realtime.provider().value_or(title(selectedClient()));
+    else if (overlay.showAgent && live_)
         agent = live_->pairedAssistantTitle();
-    const auto model = agent && overlay.showModel ? unlessEmpty(signals.overlayModelLabel()) : std::nullopt;
+    std::optional<QString> model;
+    if (agent && overlay.showModel)
+        model = unlessEmpty(realtime.provider() ? "GPT-Live" : signals.overlayModelLabel());
 
     feed_->setBadgeMaxWidth(overlay.maxWidth);
     feed_->setBadgeVersion(signals.visibleVersion());

@@ -21,6 +21,8 @@
 #include "Sollerin/maintenance/AppRemoval.h"
 #include "Sollerin/maintenance/BrandControls.h"
 #include "Sollerin/maintenance/MacUpdates.h"
+#include "Sollerin/realtime/LiveFeedController.h"
+#include "Sollerin/realtime_audio/LiveAccess.h"
 #include "Sollerin/shell/AppIcon.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/shell/StatusItem.h"
@@ -30,7 +32,6 @@
 #include "Sollerin/voices/HostProfiles.h"
 #include "Sollerin/voices/HostProfilesPanel.h"
 #include "Sollerin/voices/ProfileRigPreparation.h"
-#include "Sollerin/zoom/EmbeddedRoomWindow.h"
 #include "Sollerin/zoom/MeetingRoutes.h"
 #include "Sollerin/zoom/ReceiverSettings.h"
 #include "Sollerin/zoom/SDKPreference.h"
@@ -129,6 +130,16 @@ MacTrust& PracticeRoom::trustedMac()
     return madeOnce(trustedMac_);
 }
 
+LiveFeedController& PracticeRoom::liveFeed()
+{
+    return madeOnce(liveFeed_, *devices_, *window_);
+}
+
+LiveAccess& PracticeRoom::paidAccess()
+{
+    return madeOnce(paidAccess_);
+}
+
 ReceiverSettings& PracticeRoom::receiver()
 {
     return madeOnce(receiver_, window());
@@ -144,6 +155,7 @@ void PracticeRoom::launch()
     buildWindow();
     if (!settings_.checkingRoom)
         buildMainMenu();
+    wireRealtime();
     wireDevices();
     wireStage();
     wireProfiles();
@@ -199,7 +211,7 @@ void PracticeRoom::start()
 
 void PracticeRoom::toForeground()
 {
-    if (shuttingDown_)
+    if (shuttingDown_ || liveFeed().focusReview())
         return;
     background_ = false;
     screen_->setBackground(false);
@@ -243,10 +255,13 @@ void PracticeRoom::shutdown()
     if (shuttingDown_)
         return;
     resetMacRequest();
-    EmbeddedRoomWindow::shared().stop();
+    stopFeed();
     if (settings_.embeddedRuntime && !settings_.checkingRoom) {
         receiver().shutdown();
         branding().close();
+        paidAccess().cancel();
+        liveFeed().history().record(Diagnostics::Event::quit);
+        liveFeed().history().flush();
     }
     shuttingDown_ = true;
     attention_.clear();

@@ -37,6 +37,8 @@ class GPUControls;
 class GPUTrend;
 class HostProfiles;
 class HostProfilesPanel;
+class LiveAccess;
+class LiveFeedController;
 class LiveVoice;
 class LocalControlServer;
 class LocalPreview;
@@ -96,6 +98,8 @@ private:
     HostProfilesPanel& profilesPanel();
     MeetingSignalsPanel& signalsPanel();
     MacTrust& trustedMac();
+    LiveFeedController& liveFeed();
+    LiveAccess& paidAccess();
     ReceiverSettings& receiver();
     SDKPreference& sdkPreference();
 
@@ -321,6 +325,7 @@ private:
 
     // Face.cpp
     FaceContext faceContext();
+    void describeFeed(FaceContext& context, const QUuid& session);
     void describeConversation(FaceContext& context);
     void updateFacePose();
     void toggleNeutralOnly();
@@ -350,6 +355,24 @@ private:
     std::optional<HostProfile> requestedLiveProfile_;
     bool pairedProfileSession_ = false;
     std::shared_ptr<PortraitRenderer> pendingRenderer_;
+
+    // Realtime.cpp: the room's side of a realtime voice session.
+    enum class PendingProfile { refused, allowed };
+    bool feedActive() const;
+    void wireRealtime();
+    void wireRealtimeFace();
+    void wirePaidAccess();
+    std::function<void()> feedStopper();
+    void stopFeed();
+    void editLiveBudget();
+    void editMonthlyAccess();
+    void toggleDiagnostics(const Reply& status);
+    std::optional<HostProfile> liveIdentity(PendingProfile pending) const;
+    void warmLiveProfile(const HostProfile& profile);
+    bool commitLiveProfile(const HostProfile& profile);
+    void abandonLiveProfile(const HostProfile& profile);
+
+    Lifetime liveWarmUp_;
 
     // QualitySheet.cpp
     void editQuality();
@@ -547,6 +570,7 @@ private:
     // Dispatch.cpp: the gates that an action passes, and the way to its owner.
     Reply control(const QString& action, const Json& params);
     Reply controlSettings(const ControlCall& call);
+    Reply controlDuringFeed(const ControlCall& call);
     Reply controlSession(const ControlCall& call);
     Reply controlDevices(const ControlCall& call);
     Reply controlPresentation(const ControlCall& call);
@@ -608,7 +632,23 @@ private:
     std::function<bool()> whileConnected(const Peer& peer, std::function<bool()> condition);
 
     // ControlRealtime.cpp
+    // A request for a realtime session, and how the room stood when it came.
+    struct FeedRequest {
+        Peer peer;
+        QString client;
+        HostProfile identity;
+        bool idle;
+        // The personal chat that a "switch" would replace.
+        std::weak_ptr<LiveVoice> switchSource;
+    };
     Reply realtimeTool(const ControlCall& call);
+    Reply feedTool(const ControlCall& call, const FeedRequest& request);
+    Reply liveTool(const ControlCall& call);
+    bool feedOwnerHolds(const FeedRequest& request) const;
+    Reply paidAccessTool(const ControlCall& call, const FeedRequest& request);
+    bool eligibleForPaidVoice(const FeedRequest& request);
+    bool readyToSwitch(const FeedRequest& request, const QString& proof) const;
+    bool finishForSwitch(const FeedRequest& request, const QString& proof);
 
     // The components, in the order in which they are made.
     std::unique_ptr<DeviceController> devices_;
@@ -635,6 +675,8 @@ private:
     std::unique_ptr<MacTrust> trustedMac_;
     std::unique_ptr<ReceiverSettings> receiver_;
     std::unique_ptr<SDKPreference> sdkPreference_;
+    std::unique_ptr<LiveAccess> paidAccess_;
+    std::unique_ptr<LiveFeedController> liveFeed_;
 
     // Used only on the queue, which is declared after it and so stops first.
     std::unique_ptr<LocalPreview> renderer_;

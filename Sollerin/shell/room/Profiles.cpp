@@ -3,8 +3,10 @@
 #include "Sollerin/avatar/AvatarStage.h"
 #include "Sollerin/avatar/PortraitRenderer.h"
 #include "Sollerin/avatar/PortraitStage.h"
+#include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
+#include "Sollerin/realtime/LiveFeedController.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/video/AvatarFeed.h"
 #include "Sollerin/voices/HostProfiles.h"
@@ -42,6 +44,8 @@ bool PracticeRoom::prepareProfile(const HostProfile& profile)
 {
     if (!personalChat() || shuttingDown_ || hasSheet())
         return false;
+    if (feedActive())
+        return hostProfiles_->active() != profile && !settings_.checkingRoom && liveFeed().propose(profile);
     revokeHandoff();
 
     // A page takes seconds to load, and the webcam must not show a blank host meanwhile.

@@ -3,6 +3,7 @@
 #include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/conversation/LiveVoice.h"
 #include "Sollerin/devices/DeviceController.h"
+#include "Sollerin/realtime/LiveFeedController.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/video/AvatarFeed.h"
@@ -24,7 +25,17 @@ IdSet idsAt(const Json& status, const char* key)
 
 void PracticeRoom::observePracticeState()
 {
-    live_->onPracticeState = whileLive([this](VoicePhase phase) { showPhase(phase); });
+    const auto firstListening = std::make_shared<std::optional<double>>();
+    live_->onPracticeState = whileLive([this, firstListening](VoicePhase phase) {
+        if (phase == VoicePhase::listening && !*firstListening)
+            *firstListening = uptime();
+        showPhase(phase);
+    });
+    live_->onPersonalEnd = whileLive([this, firstListening](Diagnostics::Reason reason) {
+        const auto elapsed = *firstListening ? std::int64_t(uptime() - **firstListening) : 0;
+        if (!shuttingDown_ && settings_.embeddedRuntime)
+            liveFeed().history().record(Diagnostics::Event::stop, Diagnostics::Source::mac, reason, elapsed);
+    });
 }
 
 void PracticeRoom::showPhase(VoicePhase phase)

@@ -17,7 +17,8 @@ void PracticeRoom::wireDevices()
 {
     auto& devices = *devices_;
     devices.canStart = lifetime_.guard([this] {
-        return personalChat() && !live_ && !studio_ && !maintaining() && !shuttingDown_ && !settings_.checkingRoom;
+        return personalChat() && !live_ && !feedActive() && !studio_ && !maintaining() && !shuttingDown_ &&
+               !settings_.checkingRoom;
     });
     devices.interruptionMode = lifetime_.guard([this] { return interruptionModeWords.word(interruptionPreference_); });
     devices.handoffIdentity = lifetime_.guard([this] {

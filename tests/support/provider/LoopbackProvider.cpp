@@ -1,7 +1,10 @@
 #include "tests/support/provider/LoopbackProvider.h"
 
 #include "Sollerin/common/LaunchSettings.h"
+#include "platform/audio/Pcm.h"
+#include "platform/audio/Resampler.h"
 #include "platform/core/Text.h"
+#include "tests/support/InstalledApp.h"
 #include "tests/support/main/Testing.h"
 
 namespace sollerin {
@@ -55,6 +58,24 @@ LoopbackProvider::LoopbackProvider()
 void LoopbackProvider::configure(const QString& folder) const
 {
     writeTestFile(folder + "/provider.json", toLine(Json{{"address", "ws://127.0.0.1:" + QString::number(*port_)}}));
+}
+
+void LoopbackProvider::installApp() const
+{
+    InstalledApp::install();
+    configure(InstalledApp::bundlePath() + "/Contents/Resources/LocalRuntime/pairing");
+    const Command seal{.executable = buildPath("tools/sollerin-seal"),
+                       .arguments = {InstalledApp::bundlePath()},
+                       .environment = {{"HOME", QDir::homePath()}}};
+    EXPECT_EQ(runBounded(Command(seal).grantDesktop(), {.timeout = 120s}).value().status, 0);
+}
+
+void LoopbackProvider::speak(const std::vector<std::int16_t>& speech, const QString& transcript)
+{
+    const auto pcm = pcmFromFloats(resample(floatsFromPcm(speech), 16'000, 24'000).value());
+    send({{"type", "output.transcript"}, {"text", transcript}});
+    send({{"type", "output.audio"}, {"audio", encodeBase64(sampleBytes(pcm))}});
+    send({{"type", "output.done"}});
 }
 
 void LoopbackProvider::send(const Json& event)

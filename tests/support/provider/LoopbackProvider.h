@@ -25,7 +25,11 @@ public:
 
     // Points the worker in that "pairing" folder at this service.
     void configure(const QString& folder) const;
+    // Installs the application as a build with this service's address would be.
+    void installApp() const;
     void send(const Json& event);
+    // Replies with 16 kHz speech.
+    void speak(const std::vector<std::int16_t>& speech, const QString& transcript);
     void vanish() { process_.kill(); }
 
     Inbox received;

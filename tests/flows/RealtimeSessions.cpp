@@ -1,0 +1,192 @@
+#include "platform/audio/Pcm.h"
+#include "platform/audio/Resampler.h"
+#include "platform/core/Defaults.h"
+#include "platform/speech/Recognizer.h"
+#include "platform/system/Permissions.h"
+#include "tests/support/Assistant.h"
+#include "tests/support/InstalledApp.h"
+#include "tests/support/provider/LoopbackProvider.h"
+#include "tests/support/sound/Sound.h"
+#include "tests/support/speech/Spoken.h"
+
+namespace sollerin {
+namespace {
+
+using testing::HasSubstr;
+
+const Json none = Json::object();
+const QString handOver = "I consent · Hand over these controls to my AI agent";
+
+Json planWith(const Json& members)
+{
+    return merged({{"people", 1},
+                   {"seconds", 300},
+                   {"floor", "conversation"},
+                   {"window", "off"},
+                   {"avatar", false},
+                   {"credential", "none"}},
+                  members);
+}
+
+std::string wordsIn(std::span<const float> sound, int rate)
+{
+    const auto samples = pcmFromFloats(resample(sound, rate, Recognizer::sampleRate).value());
+    return Recognizer::load()->transcribe(samples).value().text.toStdString();
+}
+
+bool awaits(Assistant& assistant, const Json& members)
+{
+    const Reply status = assistant.await("live_feed_status", none, members);
+    const bool holds = merged(status, members) == status;
+    EXPECT_TRUE(holds) << status << " lacks " << members;
+    return holds;
+}
+
+bool starts(Assistant& assistant)
+{
+    return awaits(assistant, {{"phase", "armed"}}) && succeeded(assistant.call("live_feed_start")) &&
+           awaits(assistant, {{"phase", "listening"}});
+}
+
+void say(const QString& text)
+{
+    const Talker talker(text);
+    EXPECT_TRUE(waitUntil([&] { return talker.hasFinished(); }));
+}
+
+// What the speakers play until the reply has been played to its end.
+std::string reply(Assistant& assistant, const std::function<void()>& begin)
+{
+    Recorder speakers("desk-speakers", Recognizer::sampleRate);
+    begin();
+    EXPECT_TRUE(
+        waitUntil([&] { return std::ranges::any_of(speakers.samples(), [](float sample) { return sample > 0.05; }); }));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto lastSecond =
+            std::span(speakers.samples()).last(std::min<std::size_t>(speakers.samples().size(), 16'000));
+        return std::ranges::all_of(lastSecond, [](float sample) { return std::abs(sample) < 0.01; });
+    }));
+    awaits(assistant, {{"phase", "listening"}});
+    return wordsIn(speakers.samples(), Recognizer::sampleRate);
+}
+
+void typeKey(const InstalledApp& app)
+{
+    ASSERT_TRUE(app.shows("Private OpenAI project key"));
+    ASSERT_TRUE(runOnDesktop("xdotool", {"type", LoopbackProvider::key}));
+}
+
+class RealtimeSessions : public testing::Test {
+protected:
+    RealtimeSessions()
+    {
+        Defaults::standard().removeAll();
+        storePermission(Permission::microphone, PermissionStatus::authorized);
+    }
+};
+
+TEST_F(RealtimeSessions, ARehearsalStartsOnlyAfterTheUsersApprovalAndHoldsTheRoom)
+{
+    InstalledApp app;
+    Assistant codex;
+    EXPECT_EQ(codex.call("live_feed_request", planWith({{"mode", "rehearsal"}}))["phase"], "review");
+    EXPECT_EQ(codex.call("live_feed_start"), refuse(Refusal::denied));
+    ASSERT_TRUE(app.shows(handOver));
+    saveScreenshot("realtime-review");
+    ASSERT_TRUE(app.press(handOver) && starts(codex));
+    EXPECT_TRUE(app.shows("Rehearsal · No media or external services"));
+    EXPECT_EQ(app.request("voice_preview"), refuse(Refusal::busy));
+
+    ASSERT_TRUE(app.press("Withdraw consent"));
+    awaits(codex, {{"phase", "finished"}, {"reason", "stop"}});
+}
+
+TEST_F(RealtimeSessions, ALocalSessionHearsAQuestionAndSpeaksTheAnswer)
+{
+    storePermission(Permission::microphone, PermissionStatus::notDetermined);
+    InstalledApp app;
+    Assistant codex;
+    codex.call("live_feed_request", planWith({{"mode", "local"}, {"source", "mac"}}));
+    ASSERT_TRUE(app.press(handOver) && app.press("Allow") && starts(codex));
+
+    say("Divu, what time is the meeting?");
+    ASSERT_TRUE(awaits(codex, {{"questions", 1}}));
+    const Reply question = codex.call("live_feed_next");
+    EXPECT_THAT(question.value("untrustedMeetingQuestion", ""), HasSubstr("what time"));
+    const Json answer = {{"turn", question["turn"]}, {"text", "There are only two people in the room this morning."}};
+    EXPECT_THAT(reply(codex, [&] { codex.call("live_feed_reply", answer); }), HasSubstr("two people"));
+    saveScreenshot("realtime-local");
+
+    say("This is off the record.");
+    awaits(codex, {{"reason", "privacy"}, {"audioInput", "none"}});
+}
+
+TEST_F(RealtimeSessions, APaidSessionCarriesSoundBothWaysAndSwitchesItsHost)
+{
+    LoopbackProvider provider;
+    provider.installApp();
+    InstalledApp app;
+    Assistant codex;
+    codex.call("live_feed_request",
+               planWith({{"mode", "gpt_live"}, {"source", "mac"}, {"credential", "once"}, {"assistant", true}}));
+    typeKey(app);
+    saveScreenshot("realtime-paid-review");
+    ASSERT_TRUE(app.press(handOver) && starts(codex));
+
+    say("Can you tell me a short story?");
+    provider.send({{"type", "delegation.request"}, {"id", "story"}, {"text", "Which story?"}});
+    codex.await("live_feed_assistant", {{"action", "status"}}, {{"phase", "pending"}});
+    const Reply question = codex.call("live_feed_assistant", {{"action", "next"}});
+    codex.call("live_feed_assistant", {{"action", "answer"}, {"turn", question["turn"]}, {"text", "The boat."}});
+    EXPECT_EQ(provider.received.take("delegation.result")["text"], "The boat.");
+    const QString story = "Once upon a time a small boat sailed across the water.";
+    EXPECT_THAT(reply(codex, [&] { provider.speak(spoken(story), story); }), HasSubstr("small boat"));
+    EXPECT_THAT(wordsIn(floatsFromPcm(samplesOf<std::int16_t>(provider.heard)), 24'000), HasSubstr("short story"));
+    saveScreenshot("realtime-paid");
+
+    const Reply before = codex.call("live_profile", {{"action", "status"}});
+    codex.call(
+        "live_profile",
+        {{"action", "switch"}, {"session", before["session"]}, {"revision", before["revision"]}, {"id", "zudiva"}});
+    EXPECT_EQ(codex.await("live_profile", {{"action", "status"}}, {{"phase", "applied"}})["voice"], "michael");
+    EXPECT_THAT(reply(codex, [&] { provider.speak(spoken("Unheard."), story); }), HasSubstr("small boat"));
+    saveScreenshot("realtime-switched");
+
+    provider.send({{"type", "error"}, {"error", {{"code", "insufficient_quota"}, {"message", LoopbackProvider::key}}}});
+    EXPECT_TRUE(app.shows("Check the OpenAI project’s billing and available quota."));
+    saveScreenshot("realtime-failure");
+    awaits(
+        codex,
+        {{"providerClose", "confirmed"}, {"lastUsageSeconds", LoopbackProvider::billedSeconds}, {"keyStored", false}});
+}
+
+TEST_F(RealtimeSessions, TheAssistantStartsPaidVoiceUnderTheAllowanceUntilTheUserRevokesIt)
+{
+    LoopbackProvider provider;
+    provider.installApp();
+    InstalledApp app;
+    Assistant codex;
+    const auto access = [&](const Json& request) {
+        const Reply status = codex.call("gpt_live_access", {{"action", "status"}});
+        return codex.call("gpt_live_access", merged(request, {{"revision", status["revision"]}}));
+    };
+    const Json start = {{"action", "start"}, {"seconds", 120}};
+
+    codex.call("live_feed_key", {{"action", "save"}});
+    typeKey(app);
+    ASSERT_TRUE(app.press("Save in Keychain") && awaits(codex, {{"reason", "key_updated"}, {"keyStored", true}}));
+    EXPECT_EQ(access(start), refuse(Refusal::denied));
+
+    access({{"action", "request"}});
+    ASSERT_TRUE(app.press("Allow paid voice"));
+    codex.await("gpt_live_access", {{"action", "status"}}, {{"available", true}});
+    EXPECT_TRUE(succeeded(access(start)));
+    ASSERT_TRUE(awaits(codex, {{"providerConnected", true}}));
+    saveScreenshot("realtime-delegated");
+
+    ASSERT_TRUE(app.press("Revoke access") && awaits(codex, {{"providerClose", "confirmed"}}));
+    EXPECT_EQ(access(start), refuse(Refusal::denied));
+}
+
+} // namespace
+} // namespace sollerin
