@@ -5,6 +5,8 @@
 #include "tests/support/sound/Sound.h"
 #include "tests/support/zoom/MeetingClient.h"
 
+#include <QScreen>
+
 // The installed application against the stand-in meeting client. It rightly gives up on a client that answers slowly,
 // so a scenario gets several tries on a busy machine.
 
@@ -26,6 +28,17 @@ bool has(const Json& reply, const Json& members)
 Reply revise(Assistant& assistant, const QString& tool, const QString& action)
 {
     return assistant.call(tool, {{"action", action}, {"revision", assistant.call(tool, status)["revision"]}});
+}
+
+// The rehearsal page's script gives the speaker's tile this outline, so it shows that all three of its files ran.
+bool showsSpeakingTile()
+{
+    const auto screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    for (int x = 0; x < screen.width(); ++x) {
+        if (screen.pixelColor(x, screen.height() / 2) == QColor(0x4f, 0xd6, 0xc4))
+            return true;
+    }
+    return false;
 }
 
 class ZoomMeeting : public testing::Test {
@@ -112,9 +125,8 @@ TEST_F(ZoomMeeting, TheAssistantOpensTheRehearsalAndAsksForTheSdkPreference)
     InstalledApp app;
     Assistant codex;
     codex.await("meeting_room", {{"action", "open_rehearsal"}}, {{"open", true}, {"liveJoin", false}});
-    ASSERT_TRUE(app.shows("Say who is joining"));
-    ASSERT_TRUE(app.press("Next"));
-    ASSERT_TRUE(app.shows("Ask each person"));
+    ASSERT_TRUE(app.shows("Meeting rehearsal"));
+    ASSERT_TRUE(waitUntil(showsSpeakingTile));
     saveScreenshot("rehearsal");
     EXPECT_EQ(codex.call("meeting_room", {{"action", "close"}})["open"], false);
 
