@@ -1,5 +1,7 @@
 #include "platform/ui/Theme.h"
 
+#include "platform/ui/AccessibleToggle.h"
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPalette>
@@ -123,6 +125,7 @@ void applyTheme()
     QToolTip::setFont(font(12));
     qApp->setStyleSheet(styleSheet);
     qApp->installEventFilter(new PlainToolTips(qApp));
+    makeTogglesAccessible();
 }
 
 } // namespace sollerin::ui
