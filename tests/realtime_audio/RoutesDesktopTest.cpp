@@ -86,7 +86,7 @@ TEST(OwnDevicesRoute, CarriesSoundBothWaysAtOnce)
 TEST(OwnDevicesRoute, EndsRatherThanFollowANewDefault)
 {
     const auto makeDefault = [](const QString& uid) {
-        return runOnDesktop("pw-metadata", {"0", "default.configured.audio.sink", R"({"name":")" + uid + "\"}"});
+        return runOnDesktop("pw-metadata", {"0", "default.configured.audio.sink", R"({"name":")" + uid + "\"}", "Spa:String:JSON"});
     };
     Worker worker;
     LiveMacAudio route(worker.pipe());

@@ -18,11 +18,13 @@ Control* shownControl(const QWidget* parent, const QString& accessibleName)
 // False when there is no such button or it is disabled.
 inline bool pressButton(const QWidget* parent, const QString& title)
 {
-    auto* button = shownControl<QAbstractButton>(parent, title);
-    if (!button || !button->isEnabled())
-        return false;
-    button->click();
-    return true;
+    for (QPushButton* button : parent->findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->isEnabled() && button->text() == ui::withoutMnemonic(title)) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 inline bool showsText(const QWidget* parent, const QString& words)
