@@ -1,10 +1,13 @@
 #include "Sollerin/audio/AudioWorker.h"
 
+#include "platform/audio/Scheduling.h"
+
 namespace sollerin {
 
 AudioWorker::AudioWorker(const QString& name)
     : queue_("com.quorvanestudio.sollerin.hal." + name)
 {
+    queue_.async(preferPromptWaking);
 }
 
 void AudioWorker::schedule(int milliseconds, std::function<void()> tick)

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioServer.h"
 #include "platform/audio/PipeWireConnection.h"
+#include "platform/audio/Scheduling.h"
 #include "platform/audio/StreamClock.h"
 
 #include <pipewire/pipewire.h>
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 
 // Long cycles, because a missed one ends a session and speech can bear the delay.
 constexpr auto preferredCycle = "2048/48000";
-// The server links a new stream one channel after another, and starts it with the first.
+// The server links a new stream one channel after another and starts it with the first, so a player waits for the rest.
 constexpr std::chrono::nanoseconds linkingTime = 30ms;
 
 spa_audio_info_raw floatFormat(int rate, int channels)
@@ -146,8 +147,10 @@ struct AudioStream::State {
         if (!io || samples.empty() || ended)
             return;
         const spa_io_clock& server = io->clock;
-        if (!firstCycleAt)
+        if (!firstCycleAt) {
             firstCycleAt = server.nsec;
+            preferPromptWaking();
+        }
         if (waitsForLinks && server.nsec < *firstCycleAt + std::uint64_t(linkingTime.count()))
             return;
 
@@ -178,7 +181,7 @@ std::unique_ptr<AudioStream> AudioStream::open(const Options& options, Process p
                                            .plays = options.direction == AudioDirection::output,
                                            .rate = options.rate,
                                            .channels = options.channels,
-                                           .waitsForLinks = true});
+                                           .waitsForLinks = options.direction == AudioDirection::output});
     pw_properties* properties = pw_properties_new(PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
     pw_properties_setf(properties, PW_KEY_TARGET_OBJECT, "%u", options.device);
     pw_properties_set(properties, PW_KEY_STREAM_DONT_REMIX, options.remix ? "false" : "true");

@@ -1,5 +1,7 @@
 #include "platform/audio/PipeWireConnection.h"
 
+#include "platform/audio/Scheduling.h"
+
 #include <pipewire/pipewire.h>
 
 #include <atomic>
@@ -97,6 +99,11 @@ std::shared_ptr<PipeWireConnection> PipeWireConnection::connect(int socket)
 
     if (pw_thread_loop_start(state.loop) < 0)
         return nullptr;
+    const auto onItsThread = [](spa_loop*, bool, uint32_t, const void*, size_t, void*) {
+        preferPromptWaking();
+        return 0;
+    };
+    pw_loop_invoke(pw_thread_loop_get_loop(state.loop), onItsThread, 0, nullptr, 0, false, nullptr);
     return connection;
 }
 

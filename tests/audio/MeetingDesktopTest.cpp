@@ -17,6 +17,10 @@ namespace {
 
 enum class Provider { native, compatibility };
 
+constexpr auto sixteenChannelDevice = R"({ factory.name = support.null-audio-sink, object.linger = true,
+    node.name = BlackHole16ch_UID, node.description = "BlackHole 16ch", media.class = Audio/Duplex, priority.session = 0,
+    audio.position = [ FL FR AUX2 AUX3 AUX4 AUX5 AUX6 AUX7 AUX8 AUX9 AUX10 AUX11 AUX12 AUX13 AUX14 AUX15 ] })";
+
 // A stand-in client in a call, and a device session that beats as the application's does.
 struct Meeting {
     explicit Meeting(Provider provider)
@@ -109,6 +113,28 @@ TEST_P(OnEachBus, NothingIsHeardOnceTheApplicationStopsBeating)
     }));
 }
 
+TEST_P(OnEachBus, ARemovedDeviceEndsTheReply)
+{
+    const bool native = GetParam() == Provider::native;
+    const QString uid = native ? "com.quorvanestudio.sollerin.speaker" : "BlackHole16ch_UID";
+    EXPECT_TRUE(onceUndisturbed([&] {
+        Meeting meeting(GetParam());
+        if (!meeting.play(20))
+            return false;
+        runOnDesktop("pw-cli", {"destroy", uid});
+        EXPECT_TRUE(waitUntil([&] { return !audioGraph()->deviceWithUid(uid); }));
+        EXPECT_TRUE(meeting.ended() && meeting.outcome == false);
+        EXPECT_FALSE(meeting.audio->verify());
+
+        // The driver is started afresh on demand. The pair's device has to be put back.
+        if (!native) {
+            runOnDesktop("pw-cli", {"create-node", "adapter", sixteenChannelDevice});
+            EXPECT_TRUE(waitUntil(BlackHoleAudioBus::available));
+        }
+        return native || meeting.audio->firstLoss() == DeviceLoss::streamRouteEvent;
+    }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, OnEachBus, testing::Values(Provider::native, Provider::compatibility));
 
 TEST(CompatibilityPair, ASecondListenerOrAChangedRouteEndsTheReply)
@@ -152,6 +178,25 @@ TEST(CompatibilityPair, TellsWhoIsOnTheRoutesAndAdmitsOnlyTheEnrolledClient)
     peer->selectSpeaker("BlackHole16ch_UID");
     const auto second = MeetingPeer::join();
     EXPECT_TRUE(becomes("shared"));
+}
+
+TEST(CompatibilityPair, AClientThatSpeaksPulseAudioIsKnownByItsOwnProcess)
+{
+    const QString program = "/usr/bin/gst-launch-1.0";
+    ASSERT_TRUE(enrol(ProgramRole::zoom, program));
+    Command command{.executable = program,
+                    .arguments = QString("pulsesrc device=BlackHole2ch_UID ! fakesink audiotestsrc ! pulsesink "
+                                         "device=BlackHole16ch_UID")
+                                     .split(' '),
+                    .environment = {{"HOME", QDir::homePath()}}};
+    auto client = ChildProcess::launch(command.grantDesktop());
+    const auto routes = BlackHoleRoutes::current().value();
+    std::optional<AudioProcessId> peer;
+    ASSERT_TRUE(waitUntil([&] { return (peer = routes.verifiedZoomDuplexPeer()).has_value(); }));
+    EXPECT_EQ(routes.zoomLaunch(*peer).value().pid, client->pid());
+
+    client->kill();
+    EXPECT_TRUE(waitUntil([&] { return !audioGraph()->process(*peer); }));
 }
 
 TEST(CompatibilityPair, OnlyOneBusHoldsItAtATime)

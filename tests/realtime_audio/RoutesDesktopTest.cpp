@@ -41,6 +41,14 @@ struct Worker {
         return route.start(uptime() + 600) && route.enqueue(sampleBytes(tone(1000, 1, wireRate)), uptime() + 600);
     }
 
+    bool awaitInput()
+    {
+        return waitUntil([this] {
+            const std::lock_guard lock(mutex);
+            return failed || !wire.isEmpty();
+        });
+    }
+
     bool awaitQuiet(LiveAudioRoute& route)
     {
         return waitUntil([&] { return failed || route.playbackSnapshot()["quiet"] == true; }) && !failed;
@@ -61,10 +69,11 @@ TEST(MeetingRoute, CarriesSoundBothWaysAtOnce)
         Timer beat;
         beat.repeat(300ms, [&] { audio->renew(); });
         LiveFeedIO route(audio, worker.pipe());
-        if (!audio->acquire() || !worker.reply(route))
+        if (!audio->acquire() || !worker.reply(route) || !worker.awaitInput())
             return false;
         meeting->say({wireRate, 1, tone(400, 1, wireRate)});
-        return worker.awaitQuiet(route) && worker.loudest > 0.9 && worker.secondsHeard(400) > 0.8 &&
+        return worker.awaitQuiet(route) && worker.loudest > 0.9 &&
+               waitUntil([&] { return worker.secondsHeard(400) > 0.97; }, 3s) &&
                secondsOfTone(meeting->heard(), 1000, 48'000) > 0.97;
     }));
 }
@@ -77,7 +86,7 @@ TEST(OwnDevicesRoute, CarriesSoundBothWaysAtOnce)
         Worker worker;
         Recorder speakers("desk-speakers");
         LiveMacAudio route(worker.pipe());
-        return route.pin() && worker.reply(route) && runOnDesktop("desktop-say", {folder.filePath("question.wav")}) &&
+        return route.pin() && worker.reply(route) && worker.awaitInput() && runOnDesktop("desktop-say", {folder.filePath("question.wav")}) &&
                worker.awaitQuiet(route) && worker.loudest > 0.9 && worker.secondsHeard(400) > 0.9 &&
                speakers.secondsOfTone(1000) > 0.95;
     }));

@@ -170,6 +170,9 @@ bool InstalledApp::shows(const QString& words, Seconds limit) const
 
 void saveScreenshot(const QString& name)
 {
+    // Windows of this process are drawn only while its run loop turns.
+    const Deadline drawn(200ms);
+    EXPECT_TRUE(waitUntil([&] { return drawn.hasPassed(); }));
     QDir().mkpath(buildPath("screenshots"));
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(buildPath("screenshots/" + name + ".png")));
 }
