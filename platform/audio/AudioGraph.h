@@ -31,9 +31,11 @@ struct AudioDevice {
     AudioTransport transport = AudioTransport::unknown;
     int rate = 0;
     bool floatSamples = true;
-    // Channels that can be recorded. The monitor of a speaker does not count.
+    // Channels that can be recorded. The monitor of a speaker does not count; a loop-back device has both kinds.
     int inputChannels = 0;
     int outputChannels = 0;
+    // Programs are offered it only as a microphone.
+    bool microphoneOnly = false;
     // The selected jack or built-in speaker, where the hardware has a choice.
     std::optional<std::uint32_t> source;
     // The program that publishes the device; 0 when the server itself does.

@@ -180,7 +180,8 @@ struct AudioServer::Mirror {
             if (text(PW_KEY_METADATA_NAME) == "default" || text(PW_KEY_METADATA_NAME) == "settings")
                 bind(id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, &metadataEvents);
         } else if (type == PW_TYPE_INTERFACE_Port && text(PW_KEY_PORT_CONTROL) != "true") {
-            objects.ports[id] = {number(PW_KEY_NODE_ID), text(PW_KEY_PORT_DIRECTION) == "out"};
+            objects.ports[id] = {number(PW_KEY_NODE_ID), text(PW_KEY_PORT_DIRECTION) == "out",
+                                 std::string(text(PW_KEY_AUDIO_CHANNEL))};
         } else if (type == PW_TYPE_INTERFACE_Link) {
             objects.links[id] = {number(PW_KEY_LINK_OUTPUT_NODE), number(PW_KEY_LINK_INPUT_NODE)};
         }
@@ -270,6 +271,11 @@ std::shared_ptr<const AudioGraph> AudioServer::graph() const
 {
     const std::lock_guard lock(mirror_->latestMutex);
     return mirror_->latest;
+}
+
+const ServerObjects& AudioServer::objects() const
+{
+    return mirror_->objects;
 }
 
 bool AudioServer::settle()

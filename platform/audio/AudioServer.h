@@ -8,6 +8,7 @@
 namespace sollerin {
 
 class PipeWireConnection;
+struct ServerObjects;
 
 // The sound server as this process knows it: a copy of its graph that the connection's thread keeps current, so that
 // reading it costs no round trip. Safe on any thread.
@@ -24,6 +25,9 @@ public:
 
     // Empty once the server has gone.
     std::shared_ptr<const AudioGraph> graph() const;
+
+    // What lies behind the graph. Only under the connection's lock.
+    const ServerObjects& objects() const;
 
     // Waits until graph() holds everything that the server had done when this was called.
     bool settle();

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioServer.h"
 #include "platform/audio/PipeWireConnection.h"
 #include "platform/audio/Scheduling.h"
+#include "platform/audio/ServerObjects.h"
 #include "platform/audio/StreamClock.h"
 
 #include <pipewire/pipewire.h>
@@ -52,6 +53,8 @@ struct AudioStream::State {
     spa_hook listener{};
     std::atomic<const spa_io_position*> position = nullptr;
     std::atomic<bool> ended = false;
+    std::unique_ptr<AudioWatch> linker = {};
+    std::vector<pw_proxy*> links = {};
 
     // Only the real-time thread touches these.
     StreamClock clock = {};
@@ -102,7 +105,31 @@ struct AudioStream::State {
             return;
         const PipeWireConnection::Lock lock(*server->connection());
         ended = true;
+        linker.reset();
+        std::ranges::for_each(links, pw_proxy_destroy);
         pw_stream_destroy(stream);
+    }
+
+    // The session manager never routes playback into a microphone, so such a stream makes its own links.
+    void linkByHand(const AudioGraph& graph, AudioDeviceId device)
+    {
+        if (!graph.device(device))
+            return end();
+        if (!links.empty())
+            return;
+        const auto pairs = server->objects().portLinks(pw_stream_get_node_id(stream), device);
+        if (std::ssize(pairs) != channels)
+            return;
+
+        for (const auto& [from, to] : pairs) {
+            pw_properties* ends = pw_properties_new(nullptr, nullptr);
+            pw_properties_setf(ends, PW_KEY_LINK_OUTPUT_PORT, "%u", from);
+            pw_properties_setf(ends, PW_KEY_LINK_INPUT_PORT, "%u", to);
+            if (void* link = pw_core_create_object(server->connection()->core(), "link-factory", PW_TYPE_INTERFACE_Link,
+                                                   PW_VERSION_LINK, &ends->dict, 0))
+                links.push_back(static_cast<pw_proxy*>(link));
+            pw_properties_free(ends);
+        }
     }
 
     void end()
@@ -171,8 +198,10 @@ AudioStream::~AudioStream() = default;
 std::unique_ptr<AudioStream> AudioStream::open(const Options& options, Process process)
 {
     const auto server = AudioServer::shared();
-    if (!server || options.rate < 1 || options.channels < 1 || options.channels > int(SPA_AUDIO_MAX_CHANNELS) ||
-        !server->graph()->device(options.device))
+    const auto graph = audioGraph();
+    const AudioDevice* device = graph->device(options.device);
+    if (!server || !device || options.rate < 1 || options.channels < 1 ||
+        options.channels > int(SPA_AUDIO_MAX_CHANNELS))
         return nullptr;
 
     std::unique_ptr<State> state(new State{.server = server,
@@ -185,8 +214,14 @@ std::unique_ptr<AudioStream> AudioStream::open(const Options& options, Process p
     pw_properties* properties = pw_properties_new(PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
     pw_properties_setf(properties, PW_KEY_TARGET_OBJECT, "%u", options.device);
     pw_properties_set(properties, PW_KEY_STREAM_DONT_REMIX, options.remix ? "false" : "true");
-    if (!state->connect(properties, options.name, PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_DONT_RECONNECT))
+    const bool byHand = state->plays && device->microphoneOnly;
+    if (!state->connect(properties, options.name, byHand ? PW_STREAM_FLAG_NONE : PW_STREAM_FLAG_AUTOCONNECT))
         return nullptr;
+    if (byHand) {
+        state->linker = AudioWatch::create([stream = state.get(), id = options.device](const AudioGraph& changed) {
+            stream->linkByHand(changed, id);
+        });
+    }
     return std::unique_ptr<AudioStream>(new AudioStream(std::move(state)));
 }
 

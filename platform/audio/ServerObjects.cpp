@@ -124,12 +124,15 @@ AudioDevice ServerObjects::describe(std::uint32_t id, const Node& node) const
     device.floatSamples = format.empty() || format.starts_with("F32");
 
     const auto mediaClass = text(properties, "media.class");
+    const bool loopsBack = device.transport == AudioTransport::virtualDevice &&
+                           text(properties, "factory.name") == "support.null-audio-sink";
+    device.microphoneOnly = mediaClass.starts_with("Audio/Source");
     for (const auto& [portId, port] : ports) {
         if (port.node != id)
             continue;
-        if (port.output && !mediaClass.starts_with("Audio/Sink"))
+        if (port.output && (loopsBack || !mediaClass.starts_with("Audio/Sink")))
             ++device.inputChannels;
-        if (!port.output && !mediaClass.starts_with("Audio/Source"))
+        if (!port.output && (loopsBack || !device.microphoneOnly))
             ++device.outputChannels;
     }
 
@@ -137,6 +140,23 @@ AudioDevice ServerObjects::describe(std::uint32_t id, const Node& node) const
     if (card && profileDevice && card->routes.contains(*profileDevice))
         device.source = card->routes.at(*profileDevice);
     return device;
+}
+
+std::vector<ServerObjects::Link> ServerObjects::portLinks(std::uint32_t streamNode, AudioDeviceId device) const
+{
+    const auto onDevice = [&](const Port& port) {
+        return nodes.contains(port.node) && number(nodes.at(port.node).properties, "object.serial") == device;
+    };
+    std::vector<Link> pairs;
+    for (const auto& [from, source] : ports) {
+        if (source.node != streamNode || !source.output)
+            continue;
+        for (const auto& [to, sink] : ports) {
+            if (!sink.output && sink.channel == source.channel && onDevice(sink))
+                pairs.push_back({from, to});
+        }
+    }
+    return pairs;
 }
 
 AudioGraph ServerObjects::graph() const

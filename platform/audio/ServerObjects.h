@@ -27,6 +27,7 @@ struct ServerObjects {
     struct Port {
         std::uint32_t node = 0;
         bool output = false;
+        std::string channel;
     };
     struct Link {
         std::uint32_t from = 0;
@@ -44,6 +45,8 @@ struct ServerObjects {
     void identifyClient(std::uint32_t id, pid_t pid);
     void remove(std::uint32_t id);
     AudioGraph graph() const;
+    // The ports to join, channel by channel, for a stream's node to play into a device.
+    std::vector<Link> portLinks(std::uint32_t streamNode, AudioDeviceId device) const;
 
     static std::string_view text(const Properties& properties, std::string_view key);
     static std::optional<std::uint32_t> number(const Properties& properties, std::string_view key);

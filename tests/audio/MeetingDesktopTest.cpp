@@ -18,7 +18,7 @@ namespace {
 enum class Provider { native, compatibility };
 
 constexpr auto sixteenChannelDevice = R"({ factory.name = support.null-audio-sink, object.linger = true,
-    node.name = BlackHole16ch_UID, node.description = "BlackHole 16ch", media.class = Audio/Duplex, priority.session = 0,
+    node.name = BlackHole16ch_UID, node.description = "BlackHole 16ch", media.class = Audio/Sink, priority.session = 0,
     audio.position = [ FL FR AUX2 AUX3 AUX4 AUX5 AUX6 AUX7 AUX8 AUX9 AUX10 AUX11 AUX12 AUX13 AUX14 AUX15 ] })";
 
 // A stand-in client in a call, and a device session that beats as the application's does.

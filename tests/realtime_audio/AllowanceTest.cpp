@@ -205,7 +205,8 @@ TEST_F(Access, AChangeThatTheAssistantHasNotSeenMakesItsRequestStale)
 {
     const Json revision = receipt()["revision"];
     spend(60);
-    EXPECT_EQ(access.dispatch({{"action", "start"}, {"seconds", 60}, {"revision", revision}}, context)["error"], "stale");
+    EXPECT_EQ(access.dispatch({{"action", "start"}, {"seconds", 60}, {"revision", revision}}, context)["error"],
+              "stale");
 
     store.keyringLocked = true;
     EXPECT_FALSE(access.revokeAll({}));

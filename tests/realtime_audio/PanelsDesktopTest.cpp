@@ -18,7 +18,8 @@ protected:
 
     QWidget* activeSheet()
     {
-        EXPECT_TRUE(waitUntil([&] { return ui::attachedSheet(&window) && ui::attachedSheet(&window)->isActiveWindow(); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return ui::attachedSheet(&window) && ui::attachedSheet(&window)->isActiveWindow(); }));
         return ui::attachedSheet(&window);
     }
 

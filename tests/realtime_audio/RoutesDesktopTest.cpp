@@ -65,7 +65,8 @@ TEST(MeetingRoute, CarriesSoundBothWaysAtOnce)
     EXPECT_TRUE(onceUndisturbed([] {
         Worker worker;
         const auto meeting = MeetingPeer::join();
-        const auto audio = std::make_shared<DeviceAudio>(DeviceSelection::audio, BlackHoleAudioBus::confirmedZoomPair());
+        const auto audio =
+            std::make_shared<DeviceAudio>(DeviceSelection::audio, BlackHoleAudioBus::confirmedZoomPair());
         Timer beat;
         beat.repeat(300ms, [&] { audio->renew(); });
         LiveFeedIO route(audio, worker.pipe());
@@ -86,24 +87,25 @@ TEST(OwnDevicesRoute, CarriesSoundBothWaysAtOnce)
         Worker worker;
         Recorder speakers("desk-speakers");
         LiveMacAudio route(worker.pipe());
-        return route.pin() && worker.reply(route) && worker.awaitInput() && runOnDesktop("desktop-say", {folder.filePath("question.wav")}) &&
-               worker.awaitQuiet(route) && worker.loudest > 0.9 && worker.secondsHeard(400) > 0.9 &&
-               speakers.secondsOfTone(1000) > 0.95;
+        return route.pin() && worker.reply(route) && worker.awaitInput() &&
+               runOnDesktop("desktop-say", {folder.filePath("question.wav")}) && worker.awaitQuiet(route) &&
+               worker.loudest > 0.9 && worker.secondsHeard(400) > 0.9 && speakers.secondsOfTone(1000) > 0.95;
     }));
 }
 
 TEST(OwnDevicesRoute, EndsRatherThanFollowANewDefault)
 {
     const auto makeDefault = [](const QString& uid) {
-        return runOnDesktop("pw-metadata", {"0", "default.configured.audio.sink", R"({"name":")" + uid + "\"}", "Spa:String:JSON"});
+        return runOnDesktop("pw-metadata",
+                            {"0", "default.configured.audio.sink", R"({"name":")" + uid + "\"}", "Spa:String:JSON"});
     };
     Worker worker;
     LiveMacAudio route(worker.pipe());
     ASSERT_TRUE(route.pin() && worker.reply(route));
 
-    ASSERT_TRUE(makeDefault("BlackHole2ch_UID"));
+    ASSERT_TRUE(makeDefault("BlackHole16ch_UID"));
     EXPECT_TRUE(waitUntil([&] { return worker.failed && !LiveMacAudio::available(); }));
-    EXPECT_FALSE(audioGraph()->deviceWithUid("BlackHole2ch_UID")->running);
+    EXPECT_FALSE(audioGraph()->deviceWithUid("BlackHole16ch_UID")->running);
     ASSERT_TRUE(makeDefault("desk-speakers"));
     EXPECT_TRUE(waitUntil(LiveMacAudio::available));
 }

@@ -212,7 +212,8 @@ protected:
     std::int64_t play(std::size_t frames)
     {
         std::vector<float> block(2 * frames);
-        io->process({block, 2, std::exchange(outputTime, outputTime + std::int64_t(frames))}, AudioDirection::output, now);
+        io->process({block, 2, std::exchange(outputTime, outputTime + std::int64_t(frames))}, AudioDirection::output,
+                    now);
         return std::ranges::count(block, 0.5F) / 2;
     }
 

@@ -29,8 +29,9 @@ inline bool pressButton(const QWidget* parent, const QString& title)
 
 inline bool showsText(const QWidget* parent, const QString& words)
 {
-    return std::ranges::any_of(parent->findChildren<QLabel*>(),
-                               [&](const QLabel* label) { return label->isVisible() && label->text().contains(words); });
+    return std::ranges::any_of(parent->findChildren<QLabel*>(), [&](const QLabel* label) {
+        return label->isVisible() && label->text().contains(words);
+    });
 }
 
 } // namespace sollerin

@@ -33,7 +33,8 @@ struct Check {
 
     bool matches(const LivePlan& candidate)
     {
-        return desk.matches({{"consentSession", status("session")}, {"seconds", candidate.seconds}}, candidate, peer, profile);
+        return desk.matches({{"consentSession", status("session")}, {"seconds", candidate.seconds}}, candidate, peer,
+                            profile);
     }
 
     // The phase that the check is in after somebody has said this.
@@ -130,7 +131,9 @@ TEST(ConsentDesk, ASpokenAgreementCountsOnceAttributedAndARefusalEndsTheCheck)
         EXPECT_TRUE(check.press("They agreed privately"));
         return check.matches(check.plan);
     }));
-    EXPECT_TRUE(onceUndisturbed([] { return Check(Json{{"method", "spoken"}}).answer("No, I don't agree.") == "refused"; }));
+    EXPECT_TRUE(onceUndisturbed([] {
+        return Check(Json{{"method", "spoken"}}).answer("No, I don't agree.") == "refused";
+    }));
 }
 
 TEST(ConsentDesk, AnAnnouncedCheckMatchesOnlyAfterTheMeetingHeardTheIntroduction)

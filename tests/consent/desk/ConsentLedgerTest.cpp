@@ -68,7 +68,10 @@ TEST(ConsentLedger, AReadyLedgerClosesForGood)
         {[](auto& ledger) { ledger.expire(1090); }, Phase::expired},
         {[](auto& ledger) { ledger.expire(999); }, Phase::expired},
         {[](auto& ledger) { ledger.expire(NAN); }, Phase::expired},
-        {[](auto& ledger) { ledger.consume({3, 600, true}, 1000); }, Phase::changed},
+        {[](auto& ledger) {
+             ledger.consume({3, 600, true}, 1000);
+         },
+         Phase::changed},
         {[](auto& ledger) { ledger.withdraw(1000); }, Phase::withdrawn},
         {[](auto& ledger) { ledger.clear(); }, Phase::cleared},
     };

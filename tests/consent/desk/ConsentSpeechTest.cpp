@@ -43,9 +43,9 @@ TEST(ConsentSpeech, HearsAgreementAndRefusalInEveryVoice)
 
 TEST(ConsentSpeech, NothingElseIsAgreement)
 {
-    for (const char* sentence :
-         {"I disagree.", "I cannot agree to the live audio.", "I agree to the live video.", "I agree.", "Yes.",
-          "I agree to the live audio, only joking.", "Nobody would agree to the live audio.", "Can you see my slides?"}) {
+    for (const char* sentence : {"I disagree.", "I cannot agree to the live audio.", "I agree to the live video.",
+                                 "I agree.", "Yes.", "I agree to the live audio, only joking.",
+                                 "Nobody would agree to the live audio.", "Can you see my slides?"}) {
         for (const char* voice : {"slt", "rms"})
             EXPECT_NE(heard(spoken(sentence, voice)), agreement) << sentence << ' ' << voice;
     }
@@ -59,9 +59,12 @@ TEST(ConsentSpeech, NothingElseIsAgreement)
 TEST(ConsentSpeech, OnlyOneCleanByteIsAnAnswer)
 {
     const std::map<QString, ConsentSpeech::Verdict> workers = {
-        {"cat >/dev/null; printf Y", agreement},           {"cat >/dev/null; printf N", refusal},
-        {"cat >/dev/null; echo Y", uncertain},             {"cat >/dev/null; printf Y; exit 1", uncertain},
-        {"cat >/dev/null; printf Y; kill $$", uncertain}, {"printf Y", uncertain},
+        {"cat >/dev/null; printf Y", agreement},
+        {"cat >/dev/null; printf N", refusal},
+        {"cat >/dev/null; echo Y", uncertain},
+        {"cat >/dev/null; printf Y; exit 1", uncertain},
+        {"cat >/dev/null; printf Y; kill $$", uncertain},
+        {"printf Y", uncertain},
     };
     const ConsentSpeech::Recording recording{QByteArray(240'000, 0), 24'000};
     for (const auto& [text, verdict] : workers)
