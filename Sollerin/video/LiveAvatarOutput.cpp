@@ -84,7 +84,7 @@ bool LiveAvatarOutput::open()
     }
 
     stoppedBecause_.reset();
-    server_ = VideoSource::create({"com.quorvanestudio.sollerin.avatar",
+    server_ = VideoSource::create({node,
                                    name,
                                    {Webcam::width, Webcam::height},
                                    Webcam::framesPerSecond,

@@ -17,6 +17,7 @@ public:
     using StopCause = OutputWatch::StopCause;
     using Meeting = OutputWatch::Meeting;
 
+    static constexpr auto node = "com.quorvanestudio.sollerin.avatar";
     static constexpr auto name = "Sollerin AI Avatar";
     // Decided once.
     static bool available();

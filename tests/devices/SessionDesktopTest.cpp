@@ -144,7 +144,7 @@ TEST_F(DeviceSession, FramesThatStopComingEndIt)
     devices.frame = [](auto done) { done(std::nullopt); };
     ASSERT_TRUE(waitUntil([&] { return !devices.isOn(); }));
     EXPECT_TRUE(isOneOf(devices.lastFailure()->cause, DeviceLoss::videoStalled, DeviceLoss::latePulse));
-    EXPECT_TRUE(waitUntil([] { return !hasVideoNode(LiveAvatarOutput::name); }));
+    EXPECT_TRUE(waitUntil([] { return !hasVideoNode(LiveAvatarOutput::node); }));
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "Sollerin/zoom/ReceiverSettings.h"
 #include "Sollerin/zoom/SDKPreference.h"
 #include "platform/ui/Kit.h"
+#include "Sollerin/shell/room/RoomCheck.h"
 
 namespace sollerin {
 namespace {
@@ -164,8 +165,9 @@ void PracticeRoom::launch()
     if (settings_.practiceOnly && !settings_.personalPresentation)
         mountDrawer();
     idle();
-    if (!settings_.checkingRoom)
-        start();
+    if (settings_.checkingRoom)
+        RoomCheck(*this).run(settings_.args.first());
+    start();
 }
 
 void PracticeRoom::start()

@@ -78,6 +78,8 @@ public:
     ui::Window* window() const { return window_.get(); }
 
 private:
+    friend class RoomCheck;
+
     using Peer = DeviceStartPeer;
     using Stages = QList<PracticeStage*>;
 

@@ -1,0 +1,195 @@
+#include "Sollerin/audio/DriverProtocol.h"
+#include "Sollerin/video/AvatarFeed.h"
+#include "Sollerin/video/LiveAvatarOutput.h"
+#include "platform/audio/Pcm.h"
+#include "platform/core/Defaults.h"
+#include "platform/core/Pipes.h"
+#include "platform/speech/Recognizer.h"
+#include "platform/system/Permissions.h"
+#include "tests/support/Assistant.h"
+#include "tests/support/InstalledApp.h"
+#include "tests/support/sound/Sound.h"
+#include "tests/support/speech/Spoken.h"
+#include "tests/support/webcam/WebcamFixture.h"
+#include "tests/support/zoom/MeetingClient.h"
+#include "webcam_shared/Webcam.h"
+
+// The installed application's devices, as outside programs get them. A stall of the machine rightly ends a device
+// session, so a scenario gets several tries.
+
+namespace sollerin {
+namespace {
+
+const Json none = Json::object();
+const Json soloTest{{"route", "compatibility"}, {"mic", true},        {"speaker", true},       {"webcam", false},
+                    {"preferDuplex", true},     {"preferSolo", true}, {"preferOpenMic", true}, {"addressMode", "named"}};
+
+bool has(const Json& reply, const Json& members)
+{
+    const bool holds = reply.is_object() && merged(reply, members) == reply;
+    if (!holds)
+        std::cerr << reply << " lacks " << members << '\n';
+    return holds;
+}
+
+bool commit(Assistant& assistant, const Json& request, const QString& tool)
+{
+    assistant.await("control_peer", none, succeed());
+    return has(assistant.call("devices_configure", request), succeed()) &&
+           has(assistant.call(tool, {{"ticket", assistant.call("devices_review")["ticket"]}}), succeed());
+}
+
+// Answers false when the devices stop first.
+bool reaches(const InstalledApp& app, const QString& action, const Json& members)
+{
+    Reply reply;
+    const auto settled = [&] {
+        reply = app.request(action);
+        return merged(reply, members) == reply || app.request("status")["devices"] == false;
+    };
+    return waitUntil(settled) && has(reply, members);
+}
+
+bool showsTheHost(const QString& node)
+{
+    const auto consumer = startVideoConsumer(node);
+    const Deadline deadline(30s);
+    while (const auto bytes = readExactly(consumer.output.get(), Webcam::bytes, deadline)) {
+        const QImage frame = AvatarFeed::image(*bytes);
+        const QColor cheek = frame.pixel(640, 380);
+        if (cheek.red() > 150 && cheek.red() > cheek.blue() + 30)
+            return frame.save(buildPath("screenshots/devices-webcam.png")) && qGreen(frame.pixel(36, 50)) < 60;
+    }
+    return false;
+}
+
+double loudSeconds(std::span<const float> samples)
+{
+    return double(std::ranges::count_if(samples, [](float sample) { return std::abs(sample) > 0.01f; })) / 48'000;
+}
+
+void say(MeetingClient& zoom, const QString& text)
+{
+    zoom.say(*Wav::decode(spokenWav(text)));
+}
+
+class DevicesInMeeting : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Defaults::standard().removeAll();
+        QDir().mkpath(buildPath("screenshots"));
+        for (const auto permission : {Permission::accessibility, Permission::microphone, Permission::camera})
+            storePermission(permission, PermissionStatus::authorized);
+    }
+};
+
+TEST_F(DevicesInMeeting, OutsideProgramsSeeAndHearTheHostOnOurOwnDevices)
+{
+    EXPECT_TRUE(onceUndisturbed([] {
+        InstalledApp app;
+        Assistant codex;
+        if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved") || !app.press("Done"))
+            return false;
+        if (!commit(codex, {{"route", "native"}, {"mic", true}, {"speaker", true}, {"webcam", true}}, "devices_commit") ||
+            !reaches(app, "devices_status", {{"ready", true}}) || !showsTheHost(Webcam::uid))
+            return false;
+        saveScreenshot("devices-native");
+
+        Recorder microphone(QString(driver::uidPrefix) + "mic");
+        if (!app.press("Speech timing…") || !app.press("Prepare for review") || !app.press("Send once"))
+            return false;
+        const auto heardOrStopped = [&] { return loudSeconds(microphone.samples()) > 0.3 || microphone.ended(); };
+        return waitUntil(heardOrStopped) && !microphone.ended() && succeeded(codex.call("devices_stop")) &&
+               waitUntil([] { return !hasVideoNode(Webcam::uid); });
+    }));
+}
+
+TEST_F(DevicesInMeeting, ASoloTurnRunsFromTheUsersConsentToABargeInAndTheWithdrawal)
+{
+    EXPECT_TRUE(onceUndisturbed([] {
+        MeetingClient zoom;
+        zoom.joinOnThePair({{"muted", false}});
+        InstalledApp app;
+        Assistant codex;
+        codex.await("control_peer", none, succeed());
+        if (!has(codex.call("devices_configure", soloTest), succeed()) || !has(codex.call("devices_setup"), succeed()) ||
+            !app.shows("Divu  ·  Codex"))
+            return false;
+        saveScreenshot("devices-proposal");
+        if (!app.press("I consent to my AI agent fully controlling Sollerin™") ||
+            !has(codex.call("handoff_status"), {{"phase", "armed"}, {"zoomMicControl", true}}))
+            return false;
+        saveScreenshot("devices-armed");
+        if (!has(codex.call("sollerin_chat_connect"), succeed()))
+            return false;
+
+        const auto ask = [&](const QString& question) {
+            const int reader = codex.begin("chat_next");
+            if (!reaches(app, "status", {{"phase", "listening"}}))
+                return Json();
+            say(zoom, question);
+            return codex.finish(reader);
+        };
+        Json turn = ask("Divu, can you tell me a short story?");
+        if (!has(turn, {{"text", "Divu can you tell me a short story"}}) ||
+            !has(codex.call("chat_reply", {{"turnId", turn["turnId"]}, {"text", "Once upon a time a small boat sailed across the water."}}),
+                 {{"status", "accepted"}}))
+            return false;
+        const auto heard = resample(zoom.heard(), 48'000, Recognizer::sampleRate);
+        if (!Recognizer::load()->transcribe(pcmFromFloats(*heard))->text.contains("small boat"))
+            return false;
+
+        turn = ask("Divu, how many people are in the meeting?");
+        const double before = loudSeconds(zoom.heard());
+        const int reply = codex.begin("chat_reply", {{"turnId", turn["turnId"]}, {"text", QString("There are only two people in the room this morning, ").repeated(5) + "no more."}});
+        if (!reaches(app, "status", {{"phase", "speaking"}}) || !waitUntil([&] { return loudSeconds(zoom.heard()) > before + 0.5; }))
+            return false;
+        saveScreenshot("devices-speaking");
+        say(zoom, "Wait a moment, I have another question for you.");
+        std::cerr << codex.finish(reply) << " loud " << loudSeconds(zoom.heard()) - before << '\n';
+        if (loudSeconds(zoom.heard()) > before + 4)
+            return false;
+
+        return has(app.request("status"), {{"devices", true}}) && app.press("Withdraw Consent") &&
+               has(app.request("status"), {{"devices", false}, {"phase", "idle"}}) &&
+               has(codex.call("handoff_status"), {{"phase", "blocked"}, {"reason", "revoked"}});
+    }));
+}
+
+TEST_F(DevicesInMeeting, AKilledAssistantStopsEverything)
+{
+    EXPECT_TRUE(onceUndisturbed([] {
+        MeetingClient zoom;
+        zoom.joinOnThePair({{"muted", false}});
+        InstalledApp app;
+        Assistant codex;
+        if (!commit(codex, merged(soloTest, {{"webcam", true}}), "devices_commit_handoff") ||
+            !reaches(app, "devices_status", {{"ready", true}}) || !has(codex.call("sollerin_chat_connect"), succeed()))
+            return false;
+        const auto receiver = startVideoConsumer(LiveAvatarOutput::node, {.lastPixelOnly = true});
+        codex.begin("chat_next");
+        if (!reaches(app, "status", {{"phase", "listening"}}) || !reaches(app, "devices_status", {{"videoSubscriber", true}}))
+            return false;
+
+        kill(codex.pid(), SIGKILL);
+        return reaches(app, "status", {{"devices", false}}) && !hasKey(app.request("devices_status"), "lastFailure") &&
+               waitUntil([] { return !hasVideoNode(LiveAvatarOutput::node); });
+    }));
+}
+
+TEST_F(DevicesInMeeting, AHandoverThatNobodyTakesUpExpires)
+{
+    EXPECT_TRUE(onceUndisturbed([] {
+        MeetingClient zoom;
+        zoom.joinOnThePair();
+        InstalledApp app;
+        Assistant codex;
+        return commit(codex, soloTest, "devices_commit_handoff") && app.shows("Waiting for Codex") &&
+               app.shows("Talk to Divu", 300s) && has(app.request("status"), {{"devices", false}}) &&
+               has(codex.call("handoff_status"), {{"phase", "blocked"}, {"reason", "handoffExpired"}});
+    }));
+}
+
+} // namespace
+} // namespace sollerin
