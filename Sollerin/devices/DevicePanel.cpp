@@ -13,9 +13,9 @@ constexpr QColor ink(14, 43, 54);
 constexpr QColor accent(0, 102, 89);
 
 template <class Widget>
-Widget* put(ui::View* parent, const QString& name, Widget* widget, const QRectF& frame, const QString& toolTip = {})
+Widget* put(ui::View* parent, const QString& identifier, Widget* widget, const QRectF& frame, const QString& toolTip = {})
 {
-    widget->setObjectName("devices." + name);
+    widget->setObjectName(identifier);
     widget->setToolTip(toolTip);
     return parent->add(widget, frame);
 }
@@ -51,26 +51,26 @@ DevicePanel::DevicePanel()
     buildSoloOptions();
     buildSummary();
     buildButtons();
-    scope = put(content(), "scope", label({}, 12), {30, 128, 566, 55});
-    status = put(content(), "status", label({}, 12, Weight::medium), {30, 88, 566, 39});
+    scope = put(content(), "devices.scope", label({}, 12), {30, 128, 566, 55});
+    status = put(content(), "devices.status", label({}, 12, Weight::medium), {30, 88, 566, 39});
 }
 
 void DevicePanel::buildDevices()
 {
     advanced->add(label("Virtual devices", 24, Weight::semibold), {26, 614, 335, 34});
-    headline = put(advanced, "headline", label("Off", 14, Weight::semibold, accent), {350, 616, 248, 24});
+    headline = put(advanced, "devices.headline", label("Off", 14, Weight::semibold, accent), {350, 616, 248, 24});
     headline->setAlignment(Qt::AlignRight | Qt::AlignTop);
     outputRoute =
-        put(advanced, "provider", new ui::Segmented({"Sollerin™ devices", "OBS + BlackHole"}), {21, 574, 584, 35});
+        put(advanced, "devices.provider", new ui::Segmented({"Sollerin™ devices", "OBS + BlackHole"}), {21, 574, 584, 35});
     outputRoute->setAccessibleName("Virtual device provider");
     outputRoute->setSelected(segmentOf(DeviceProviderChoice::native));
-    routeHelp = put(advanced, "routeHelp", label({}, 13), {27, 517, 575, 50});
+    routeHelp = put(advanced, "devices.routeHelp", label({}, 13), {27, 517, 575, 50});
 
     double y = 482;
     for (auto& each : switches) {
         advanced->add(ui::panel(ui::color::white, 12), {24, y - 27, 578, 54});
         const QString name = QString(each.nativeTitle).section(' ', 1).toLower();
-        each.box = put(advanced, name, new ui::CheckBox(each.nativeTitle), {36, y - 2, 510, 23});
+        each.box = put(advanced, "devices." + name, new ui::CheckBox(each.nativeTitle), {36, y - 2, 510, 23});
         each.box->setFont(ui::font(15, Weight::semibold));
         each.box->setAccessibleDescription(each.description);
         advanced->add(label(each.description, 12, Weight::regular, ui::color::muted), {60, y - 25, 536, 22});
@@ -81,9 +81,9 @@ void DevicePanel::buildDevices()
 void DevicePanel::buildSoloOptions()
 {
     checkedZoom =
-        put(advanced, "checkedZoom", option("I tested Zoom in both directions with 2ch as mic and 16ch as speaker."),
+        put(advanced, "devices.checkedZoom", option("I tested Zoom in both directions with 2ch as mic and 16ch as speaker."),
             {29, 307, 573, 24});
-    solo = put(advanced, "solo", option("Solo Zoom test · Skip individual text reviews"), {29, 283, 573, 24},
+    solo = put(advanced, "devices.solo", option("Solo Zoom test · Skip individual text reviews"), {29, 283, 573, 24},
                "Only for your own private room. Stop if anyone joins or permission changes.");
     keepOpen = put(
         advanced, "keepOpen", option("Keep Zoom mic open between replies · Muting each time adds a short delay"),
@@ -92,7 +92,7 @@ void DevicePanel::buildSoloOptions()
 
     addressTitle = advanced->add(label("Reply when", 12), {30, 226, 122, 20});
     addressPicker =
-        put(advanced, "address", new ui::PopUp({"Called by name", "Addressed in context"}), {152, 223, 190, 31});
+        put(advanced, "devices.address", new ui::PopUp({"Called by name", "Addressed in context"}), {152, 223, 190, 31});
     addressPicker->setAccessibleName("How Sollerin decides when to answer");
     dyad = put(
         advanced, "dyad", option("Expect questions from me"), {349, 226, 255, 25},
@@ -100,7 +100,7 @@ void DevicePanel::buildSoloOptions()
 
     idleTitle = advanced->add(label("Pause listening after", 12), {30, 194, 122, 20});
     idlePicker =
-        put(advanced, "idle", new ui::PopUp, {152, 191, 190, 31},
+        put(advanced, "devices.idle", new ui::PopUp, {152, 191, 190, 31},
             "Silence is measured between addressed questions. The session still ends at 30 minutes or 30 replies.");
     idlePicker->setAccessibleName("Solo listening pause");
     for (const auto each : soloIdleWords.cases())
@@ -116,9 +116,9 @@ void DevicePanel::buildSummary()
                                                             {"text.bubble", "Conversation"},
                                                             {"video", "Video and identity"},
                                                             {"mic", "Zoom microphone"}};
-    heading = put(summary, "heading", label({}, 22, Weight::bold), {30, 620, 566, 30});
+    heading = put(summary, "devices.heading", label({}, 22, Weight::bold), {30, 620, 566, 30});
     heading->setWordWrap(false);
-    duration = put(summary, "duration", label({}, 13, Weight::medium, accent), {30, 579, 566, 38});
+    duration = put(summary, "devices.duration", label({}, 13, Weight::medium, accent), {30, 579, 566, 38});
     for (std::size_t row = 0; row < summaryRows.size(); ++row) {
         const double y = 537 - 96 * double(row);
         summary->add(ui::panel(ui::color::white, 12), {24, y - 55, 578, 88});
@@ -127,34 +127,34 @@ void DevicePanel::buildSummary()
         summaryRows[row] = summary->add(label({}, 13), {72, y - 50, 512, 50});
     }
     requestControl =
-        put(summary, "zoomMicChoice", new ui::CheckBox("Let my AI manage its Zoom mic"), {364, 250, 228, 26},
+        put(summary, "devices.zoomMicChoice", new ui::CheckBox("Let my AI manage its Zoom mic"), {364, 250, 228, 26},
             "Optional. Uncheck to operate Zoom mute yourself. This does not change your Mac privacy settings.");
 }
 
 void DevicePanel::buildButtons()
 {
-    handover = put(content(), "handover", new ui::Button(HandoffScope::title), {24, 46, 578, 40});
+    handover = put(content(), "devices.handover", new ui::Button(HandoffScope::title), {24, 46, 578, 40});
     handover->setFont(ui::font(16, Weight::semibold));
     handover->setFace(accent, 10);
     handover->setTint(ui::color::white);
 
-    withdraw = put(advanced, "withdraw", new ui::Button("Stop & revoke"), {19, 8, 121, 34});
+    withdraw = put(advanced, "devices.withdraw", new ui::Button("Stop & revoke"), {19, 8, 121, 34});
     withdraw->setBezelColor(ui::color::red);
-    enable = put(advanced, "enable", new ui::Button("Enable webcam…"), {138, 8, 134, 34});
-    test = put(advanced, "test", new ui::Button("Run local check"), {270, 8, 125, 34});
-    publish = put(advanced, "publish", new ui::Button("Allow devices only"), {393, 8, 144, 34},
+    enable = put(advanced, "devices.enable", new ui::Button("Enable webcam…"), {138, 8, 134, 34});
+    test = put(advanced, "devices.test", new ui::Button("Run local check"), {270, 8, 125, 34});
+    publish = put(advanced, "devices.publish", new ui::Button("Allow devices only"), {393, 8, 144, 34},
                   "Start the selected devices. Start listening manually after pairing.");
 
-    options = put(summary, "options", new ui::Button("Device options…"), {19, 8, 146, 34});
+    options = put(summary, "devices.options", new ui::Button("Device options…"), {19, 8, 146, 34});
     accessSetup = put(
         summary, "accessibilitySetup", new ui::Button("Set up Accessibility…"), {165, 8, 190, 34},
         "macOS Accessibility lets an app control other apps. Only enable Sollerin if you trust it. Turn it off later in Privacy & Security.");
-    micSettings = put(summary, "microphoneSetup", new ui::Button("Microphone settings…"), {355, 8, 180, 34});
-    openAccess = put(summary, "openAccessibilitySettings", new ui::Button("Settings…"), {332, 8, 102, 34},
+    micSettings = put(summary, "devices.microphoneSetup", new ui::Button("Microphone settings…"), {355, 8, 180, 34});
+    openAccess = put(summary, "devices.openAccessibilitySettings", new ui::Button("Settings…"), {332, 8, 102, 34},
                      "Open Privacy & Security. macOS may call this Device Control and Data Access.");
-    showInstalled = put(summary, "showApp", new ui::Button("Show app"), {435, 8, 99, 34},
+    showInstalled = put(summary, "devices.showApp", new ui::Button("Show app"), {435, 8, 99, 34},
                         "Select the running copy of Sollerin in Finder so you can identify it in System Settings.");
-    done = put(content(), "done", new ui::Button("Done"), {535, 8, 72, 34});
+    done = put(content(), "devices.done", new ui::Button("Done"), {535, 8, 72, 34});
 }
 
 bool DevicePanel::isAttached() const
