@@ -58,8 +58,8 @@ PracticeStage::PracticeStage()
     , slide_(add(new ui::ImageView, wholeStage))
     , portrait_(add(new ui::ImageView, wholeStage))
     , cameraOverlay_(add(new CameraOverlayView, wholeStage))
-    , notice_(add(centred("Sollerin™  ·  AI assistant", 13, Weight::medium), {16, 14, 250, 30}))
-    , badge_(add(centred({}, 13, Weight::semibold), {440, 14, 184, 30}))
+    , notice_(add(centred("Sollerin™  ·  AI assistant", 13, Weight::medium), {16, 8, 250, 28}))
+    , badge_(add(centred({}, 13, Weight::semibold), {440, 8, 186, 28}))
     , ring_(new QVariantAnimation(this))
 {
     setFill({16, 40, 57});

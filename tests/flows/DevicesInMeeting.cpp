@@ -2,6 +2,7 @@
 #include "Sollerin/video/AvatarFeed.h"
 #include "Sollerin/video/LiveAvatarOutput.h"
 #include "platform/audio/Pcm.h"
+#include "platform/audio/Resampler.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/Pipes.h"
 #include "platform/speech/Recognizer.h"
@@ -13,6 +14,8 @@
 #include "tests/support/webcam/WebcamFixture.h"
 #include "tests/support/zoom/MeetingClient.h"
 #include "webcam_shared/Webcam.h"
+
+#include <source_location>
 
 // The installed application's devices, as outside programs get them. A stall of the machine rightly ends a device
 // session, so a scenario gets several tries.
@@ -30,6 +33,13 @@ bool has(const Json& reply, const Json& members)
     if (!holds)
         std::cerr << reply << " lacks " << members << '\n';
     return holds;
+}
+
+// Says where a try went wrong.
+bool failed(std::source_location place = std::source_location::current())
+{
+    std::cerr << "gave up at line " << place.line() << '\n';
+    return false;
 }
 
 bool commit(Assistant& assistant, const Json& request, const QString& tool)
@@ -60,7 +70,7 @@ bool showsTheHost(const QString& node)
         if (cheek.red() > 150 && cheek.red() > cheek.blue() + 30)
             return frame.save(buildPath("screenshots/devices-webcam.png")) && qGreen(frame.pixel(36, 50)) < 60;
     }
-    return false;
+    return failed();
 }
 
 double loudSeconds(std::span<const float> samples)
@@ -89,16 +99,16 @@ TEST_F(DevicesInMeeting, OutsideProgramsSeeAndHearTheHostOnOurOwnDevices)
     EXPECT_TRUE(onceUndisturbed([] {
         InstalledApp app;
         Assistant codex;
-        if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved") || !app.press("Done"))
-            return false;
+        if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved") || !app.press("Done") || !waitUntil([&] { return !app.find("Run local check"); }))
+ return failed();
         if (!commit(codex, {{"route", "native"}, {"mic", true}, {"speaker", true}, {"webcam", true}}, "devices_commit") ||
             !reaches(app, "devices_status", {{"ready", true}}) || !showsTheHost(Webcam::uid))
-            return false;
+            return failed();
         saveScreenshot("devices-native");
 
         Recorder microphone(QString(driver::uidPrefix) + "mic");
         if (!app.press("Speech timing…") || !app.press("Prepare for review") || !app.press("Send once"))
-            return false;
+            return failed();
         const auto heardOrStopped = [&] { return loudSeconds(microphone.samples()) > 0.3 || microphone.ended(); };
         return waitUntil(heardOrStopped) && !microphone.ended() && succeeded(codex.call("devices_stop")) &&
                waitUntil([] { return !hasVideoNode(Webcam::uid); });
@@ -115,14 +125,15 @@ TEST_F(DevicesInMeeting, ASoloTurnRunsFromTheUsersConsentToABargeInAndTheWithdra
         codex.await("control_peer", none, succeed());
         if (!has(codex.call("devices_configure", soloTest), succeed()) || !has(codex.call("devices_setup"), succeed()) ||
             !app.shows("Divu  ·  Codex"))
-            return false;
+            return failed();
         saveScreenshot("devices-proposal");
         if (!app.press("I consent to my AI agent fully controlling Sollerin™") ||
-            !has(codex.call("handoff_status"), {{"phase", "armed"}, {"zoomMicControl", true}}))
-            return false;
+            !app.shows("Waiting for Codex", 15s) ||
+ !has(codex.call("handoff_status"), {{"phase", "armed"}, {"zoomMicControl", true}}))
+            return failed();
         saveScreenshot("devices-armed");
         if (!has(codex.call("sollerin_chat_connect"), succeed()))
-            return false;
+            return failed();
 
         const auto ask = [&](const QString& question) {
             const int reader = codex.begin("chat_next");
@@ -135,24 +146,23 @@ TEST_F(DevicesInMeeting, ASoloTurnRunsFromTheUsersConsentToABargeInAndTheWithdra
         if (!has(turn, {{"text", "Divu can you tell me a short story"}}) ||
             !has(codex.call("chat_reply", {{"turnId", turn["turnId"]}, {"text", "Once upon a time a small boat sailed across the water."}}),
                  {{"status", "accepted"}}))
-            return false;
+            return failed();
         const auto heard = resample(zoom.heard(), 48'000, Recognizer::sampleRate);
         if (!Recognizer::load()->transcribe(pcmFromFloats(*heard))->text.contains("small boat"))
-            return false;
+            return failed();
 
         turn = ask("Divu, how many people are in the meeting?");
         const double before = loudSeconds(zoom.heard());
         const int reply = codex.begin("chat_reply", {{"turnId", turn["turnId"]}, {"text", QString("There are only two people in the room this morning, ").repeated(5) + "no more."}});
         if (!reaches(app, "status", {{"phase", "speaking"}}) || !waitUntil([&] { return loudSeconds(zoom.heard()) > before + 0.5; }))
-            return false;
+            return failed();
         saveScreenshot("devices-speaking");
         say(zoom, "Wait a moment, I have another question for you.");
         std::cerr << codex.finish(reply) << " loud " << loudSeconds(zoom.heard()) - before << '\n';
         if (loudSeconds(zoom.heard()) > before + 4)
-            return false;
+            return failed();
 
-        return has(app.request("status"), {{"devices", true}}) && app.press("Withdraw Consent") &&
-               has(app.request("status"), {{"devices", false}, {"phase", "idle"}}) &&
+        return has(app.request("status"), {{"devices", true}}) && app.press("Withdraw Consent") && reaches(app, "status", {{"devices", false}, {"phase", "idle"}}) &&
                has(codex.call("handoff_status"), {{"phase", "blocked"}, {"reason", "revoked"}});
     }));
 }
@@ -166,14 +176,14 @@ TEST_F(DevicesInMeeting, AKilledAssistantStopsEverything)
         Assistant codex;
         if (!commit(codex, merged(soloTest, {{"webcam", true}}), "devices_commit_handoff") ||
             !reaches(app, "devices_status", {{"ready", true}}) || !has(codex.call("sollerin_chat_connect"), succeed()))
-            return false;
+            return failed();
         const auto receiver = startVideoConsumer(LiveAvatarOutput::node, {.lastPixelOnly = true});
         codex.begin("chat_next");
         if (!reaches(app, "status", {{"phase", "listening"}}) || !reaches(app, "devices_status", {{"videoSubscriber", true}}))
-            return false;
+            return failed();
 
         kill(codex.pid(), SIGKILL);
-        return reaches(app, "status", {{"devices", false}}) && !hasKey(app.request("devices_status"), "lastFailure") &&
+        return reaches(app, "status", {{"devices", false}}) && has(merged({{"lastFailure", nullptr}}, app.request("devices_status")), {{"lastFailure", nullptr}}) &&
                waitUntil([] { return !hasVideoNode(LiveAvatarOutput::node); });
     }));
 }

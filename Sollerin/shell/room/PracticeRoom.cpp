@@ -54,6 +54,12 @@ InterruptionGate::Mode storedInterruptionMode()
     return interruptionModeWords.parse(word).value_or(InterruptionGate::Mode::off);
 }
 
+bool hasQuit(const std::optional<DeviceStartPeer>& peer)
+{
+    const auto client = peer ? peer->handoffClient() : std::nullopt;
+    return client && !peer->stillRunning(*client);
+}
+
 template <class Component, class... Arguments>
 Component& madeOnce(std::unique_ptr<Component>& slot, Arguments&&... arguments)
 {
@@ -233,9 +239,11 @@ void PracticeRoom::toBackground()
 
 void PracticeRoom::housekeep()
 {
-    const auto ownerClient = macOwner_ ? macOwner_->handoffClient() : std::nullopt;
-    if (ownerClient && !macOwner_->stillRunning(*ownerClient))
+    if (hasQuit(macOwner_))
         dropMacOwner();
+    // Devices can be handed over to an assistant that never asked for this Mac, and must not go on without it either.
+    if (hasQuit(liveGrant_ ? liveGrant_->peer : handoffPeer()))
+        withdrawConsent();
     if (localStageOwner_ && live_ && !live_->stageTimeRemaining() && !screenWithdrawn_)
         stopStage();
     if (live_ || devices_->isOn())
