@@ -145,7 +145,8 @@ void LiveVoice::previewForTest()
         return;
     const auto alive = shared_from_this();
     receive({{"event", "ready"}});
-    receive({{"event", "paired"}, {"chatId", (paired() ? chatClientWords.word(client) + ':' : QString()) + "fixture-123456"}});
+    receive({{"event", "paired"},
+             {"chatId", (paired() ? chatClientWords.word(client) + ':' : QString()) + "fixture-123456"}});
 }
 
 } // namespace sollerin

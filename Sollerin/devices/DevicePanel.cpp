@@ -13,7 +13,8 @@ constexpr QColor ink(14, 43, 54);
 constexpr QColor accent(0, 102, 89);
 
 template <class Widget>
-Widget* put(ui::View* parent, const QString& identifier, Widget* widget, const QRectF& frame, const QString& toolTip = {})
+Widget* put(ui::View* parent, const QString& identifier, Widget* widget, const QRectF& frame,
+            const QString& toolTip = {})
 {
     widget->setObjectName(identifier);
     widget->setToolTip(toolTip);
@@ -60,8 +61,8 @@ void DevicePanel::buildDevices()
     advanced->add(label("Virtual devices", 24, Weight::semibold), {26, 614, 335, 34});
     headline = put(advanced, "devices.headline", label("Off", 14, Weight::semibold, accent), {350, 616, 248, 24});
     headline->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    outputRoute =
-        put(advanced, "devices.provider", new ui::Segmented({"Sollerin™ devices", "OBS + BlackHole"}), {21, 574, 584, 35});
+    outputRoute = put(advanced, "devices.provider", new ui::Segmented({"Sollerin™ devices", "OBS + BlackHole"}),
+                      {21, 574, 584, 35});
     outputRoute->setAccessibleName("Virtual device provider");
     outputRoute->setSelected(segmentOf(DeviceProviderChoice::native));
     routeHelp = put(advanced, "devices.routeHelp", label({}, 13), {27, 517, 575, 50});
@@ -81,8 +82,8 @@ void DevicePanel::buildDevices()
 void DevicePanel::buildSoloOptions()
 {
     checkedZoom =
-        put(advanced, "devices.checkedZoom", option("I tested Zoom in both directions with 2ch as mic and 16ch as speaker."),
-            {29, 307, 573, 24});
+        put(advanced, "devices.checkedZoom",
+            option("I tested Zoom in both directions with 2ch as mic and 16ch as speaker."), {29, 307, 573, 24});
     solo = put(advanced, "devices.solo", option("Solo Zoom test · Skip individual text reviews"), {29, 283, 573, 24},
                "Only for your own private room. Stop if anyone joins or permission changes.");
     keepOpen = put(
@@ -91,8 +92,8 @@ void DevicePanel::buildSoloOptions()
         "Unmute only your AI participant in Zoom. Other apps on this route may be heard. Mute on stop or if anyone joins. Record only with permission.");
 
     addressTitle = advanced->add(label("Reply when", 12), {30, 226, 122, 20});
-    addressPicker =
-        put(advanced, "devices.address", new ui::PopUp({"Called by name", "Addressed in context"}), {152, 223, 190, 31});
+    addressPicker = put(advanced, "devices.address", new ui::PopUp({"Called by name", "Addressed in context"}),
+                        {152, 223, 190, 31});
     addressPicker->setAccessibleName("How Sollerin decides when to answer");
     dyad = put(
         advanced, "dyad", option("Expect questions from me"), {349, 226, 255, 25},

@@ -84,11 +84,8 @@ bool LiveAvatarOutput::open()
     }
 
     stoppedBecause_.reset();
-    server_ = VideoSource::create({node,
-                                   name,
-                                   {Webcam::width, Webcam::height},
-                                   Webcam::framesPerSecond,
-                                   {{"priority.session", "0"}}});
+    server_ = VideoSource::create(
+        {node, name, {Webcam::width, Webcam::height}, Webcam::framesPerSecond, {{"priority.session", "0"}}});
     if (server_)
         watch_ = OutputWatch::begin(meeting_, uptime());
     else

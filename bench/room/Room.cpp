@@ -72,7 +72,8 @@ void run(Seconds watch)
     const double settled = residentMegabytes(pid);
     bench::report({"Room: resident when idle in 2D", settled, "MB", "at most 300"});
     bench::report({"Room: processor when idle in 2D", percentOfACore(pid, watch), "% core", ""});
-    bench::report({QString("Room: growth over %1 s").arg(watch.count()), residentMegabytes(pid) - settled, "MB", "none"});
+    bench::report(
+        {QString("Room: growth over %1 s").arg(watch.count()), residentMegabytes(pid) - settled, "MB", "none"});
 
     app.request("background");
     std::this_thread::sleep_for(2s);

@@ -44,8 +44,14 @@ std::optional<Delays> measure()
     };
 
     codex.await("control_peer", Json::object(), succeed());
-    codex.call("devices_configure", {{"route", "compatibility"}, {"mic", true}, {"speaker", true}, {"webcam", true},
-                                     {"preferDuplex", true}, {"preferSolo", true}, {"preferOpenMic", true}, {"addressMode", "named"}});
+    codex.call("devices_configure", {{"route", "compatibility"},
+                                     {"mic", true},
+                                     {"speaker", true},
+                                     {"webcam", true},
+                                     {"preferDuplex", true},
+                                     {"preferSolo", true},
+                                     {"preferOpenMic", true},
+                                     {"addressMode", "named"}});
     codex.call("devices_commit_handoff", {{"ticket", codex.call("devices_review")["ticket"]}});
     codex.await("devices_status", Json::object(), {{"ready", true}});
     const auto receiver = startVideoConsumer(LiveAvatarOutput::node, {.lastPixelOnly = true});
@@ -57,7 +63,8 @@ std::optional<Delays> measure()
     if (!withdraw)
         return std::nullopt;
     zoom.say(*Wav::decode(spokenWav("Divu, can you tell me a short story?")));
-    codex.begin("chat_reply", {{"turnId", codex.finish(reader)["turnId"]}, {"text", QString("la ").repeated(80) + "la."}});
+    codex.begin("chat_reply",
+                {{"turnId", codex.finish(reader)["turnId"]}, {"text", QString("la ").repeated(80) + "la."}});
     if (!reaches("speaking"))
         return std::nullopt;
     std::this_thread::sleep_for(1500ms);
@@ -67,7 +74,8 @@ std::optional<Delays> measure()
     withdraw->press();
     std::this_thread::sleep_for(2s);
     const auto& heard = zoom.heard();
-    const auto lastSound = std::find_if(heard.rbegin(), heard.rend(), [](float sample) { return std::abs(sample) > 0.001f; });
+    const auto lastSound =
+        std::find_if(heard.rbegin(), heard.rend(), [](float sample) { return std::abs(sample) > 0.001f; });
     return Delays{double(heard.rend() - lastSound - heardBefore) / 48, (picture.get() - pressed) * 1000};
 }
 
@@ -91,6 +99,8 @@ int main(int argc, char** argv)
     }
     if (sound.empty())
         return 1;
-    bench::report({"Withdrawal to silence at the virtual microphone, worst", std::ranges::max(sound), "ms", "at most 300"});
-    bench::report({"Withdrawal to the last picture at the webcam, worst", std::ranges::max(picture), "ms", "at most 300"});
+    bench::report(
+        {"Withdrawal to silence at the virtual microphone, worst", std::ranges::max(sound), "ms", "at most 300"});
+    bench::report(
+        {"Withdrawal to the last picture at the webcam, worst", std::ranges::max(picture), "ms", "at most 300"});
 }

@@ -24,8 +24,9 @@ namespace sollerin {
 namespace {
 
 const Json none = Json::object();
-const Json soloTest{{"route", "compatibility"}, {"mic", true},        {"speaker", true},       {"webcam", false},
-                    {"preferDuplex", true},     {"preferSolo", true}, {"preferOpenMic", true}, {"addressMode", "named"}};
+const Json soloTest{{"route", "compatibility"}, {"mic", true},           {"speaker", true},
+                    {"webcam", false},          {"preferDuplex", true},  {"preferSolo", true},
+                    {"preferOpenMic", true},    {"addressMode", "named"}};
 
 bool has(const Json& reply, const Json& members)
 {
@@ -36,17 +37,19 @@ bool has(const Json& reply, const Json& members)
 }
 
 // Says where a try went wrong.
-bool failed(std::source_location place = std::source_location::current())
+bool failed(const InstalledApp& app, std::source_location place = std::source_location::current())
 {
-    std::cerr << "gave up at line " << place.line() << '\n';
+    std::cerr << "gave up at line " << place.line() << ", device loss " << app.request("devices_status")["lastFailure"]
+              << '\n';
     return false;
 }
 
 bool commit(Assistant& assistant, const Json& request, const QString& tool)
 {
     assistant.await("control_peer", none, succeed());
-    return has(assistant.call("devices_configure", request), succeed()) &&
-           has(assistant.call(tool, {{"ticket", assistant.call("devices_review")["ticket"]}}), succeed());
+    assistant.call("devices_configure", request);
+    Reply review = assistant.call("devices_review");
+    return has(review, {{"ready", true}}) && has(assistant.call(tool, {{"ticket", review["ticket"]}}), succeed());
 }
 
 // Answers false when the devices stop first.
@@ -54,8 +57,9 @@ bool reaches(const InstalledApp& app, const QString& action, const Json& members
 {
     Reply reply;
     const auto settled = [&] {
+        const bool stopped = app.request("status")["devices"] == false;
         reply = app.request(action);
-        return merged(reply, members) == reply || app.request("status")["devices"] == false;
+        return stopped || merged(reply, members) == reply;
     };
     return waitUntil(settled) && has(reply, members);
 }
@@ -70,7 +74,7 @@ bool showsTheHost(const QString& node)
         if (cheek.red() > 150 && cheek.red() > cheek.blue() + 30)
             return frame.save(buildPath("screenshots/devices-webcam.png")) && qGreen(frame.pixel(36, 50)) < 60;
     }
-    return failed();
+    return false;
 }
 
 double loudSeconds(std::span<const float> samples)
@@ -99,16 +103,18 @@ TEST_F(DevicesInMeeting, OutsideProgramsSeeAndHearTheHostOnOurOwnDevices)
     EXPECT_TRUE(onceUndisturbed([] {
         InstalledApp app;
         Assistant codex;
-        if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved") || !app.press("Done") || !waitUntil([&] { return !app.find("Run local check"); }))
- return failed();
-        if (!commit(codex, {{"route", "native"}, {"mic", true}, {"speaker", true}, {"webcam", true}}, "devices_commit") ||
+        if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved") ||
+            !app.press("Done") || !waitUntil([&] { return !app.find("Run local check"); }))
+            return failed(app);
+        if (!commit(codex, {{"route", "native"}, {"mic", true}, {"speaker", true}, {"webcam", true}},
+                    "devices_commit") ||
             !reaches(app, "devices_status", {{"ready", true}}) || !showsTheHost(Webcam::uid))
-            return failed();
+            return failed(app);
         saveScreenshot("devices-native");
 
         Recorder microphone(QString(driver::uidPrefix) + "mic");
         if (!app.press("Speech timing…") || !app.press("Prepare for review") || !app.press("Send once"))
-            return failed();
+            return failed(app);
         const auto heardOrStopped = [&] { return loudSeconds(microphone.samples()) > 0.3 || microphone.ended(); };
         return waitUntil(heardOrStopped) && !microphone.ended() && succeeded(codex.call("devices_stop")) &&
                waitUntil([] { return !hasVideoNode(Webcam::uid); });
@@ -123,17 +129,17 @@ TEST_F(DevicesInMeeting, ASoloTurnRunsFromTheUsersConsentToABargeInAndTheWithdra
         InstalledApp app;
         Assistant codex;
         codex.await("control_peer", none, succeed());
-        if (!has(codex.call("devices_configure", soloTest), succeed()) || !has(codex.call("devices_setup"), succeed()) ||
-            !app.shows("Divu  ·  Codex"))
-            return failed();
+        if (!has(codex.call("devices_configure", soloTest), succeed()) ||
+            !has(codex.call("devices_setup"), succeed()) || !app.shows("Divu  ·  Codex"))
+            return failed(app);
         saveScreenshot("devices-proposal");
         if (!app.press("I consent to my AI agent fully controlling Sollerin™") ||
             !app.shows("Waiting for Codex", 15s) ||
- !has(codex.call("handoff_status"), {{"phase", "armed"}, {"zoomMicControl", true}}))
-            return failed();
+            !has(codex.call("handoff_status"), {{"phase", "armed"}, {"zoomMicControl", true}}))
+            return failed(app);
         saveScreenshot("devices-armed");
         if (!has(codex.call("sollerin_chat_connect"), succeed()))
-            return failed();
+            return failed(app);
 
         const auto ask = [&](const QString& question) {
             const int reader = codex.begin("chat_next");
@@ -144,25 +150,31 @@ TEST_F(DevicesInMeeting, ASoloTurnRunsFromTheUsersConsentToABargeInAndTheWithdra
         };
         Json turn = ask("Divu, can you tell me a short story?");
         if (!has(turn, {{"text", "Divu can you tell me a short story"}}) ||
-            !has(codex.call("chat_reply", {{"turnId", turn["turnId"]}, {"text", "Once upon a time a small boat sailed across the water."}}),
+            !has(codex.call("chat_reply", {{"turnId", turn["turnId"]},
+                                           {"text", "Once upon a time a small boat sailed across the water."}}),
                  {{"status", "accepted"}}))
-            return failed();
+            return failed(app);
         const auto heard = resample(zoom.heard(), 48'000, Recognizer::sampleRate);
         if (!Recognizer::load()->transcribe(pcmFromFloats(*heard))->text.contains("small boat"))
-            return failed();
+            return failed(app);
 
         turn = ask("Divu, how many people are in the meeting?");
         const double before = loudSeconds(zoom.heard());
-        const int reply = codex.begin("chat_reply", {{"turnId", turn["turnId"]}, {"text", QString("There are only two people in the room this morning, ").repeated(5) + "no more."}});
-        if (!reaches(app, "status", {{"phase", "speaking"}}) || !waitUntil([&] { return loudSeconds(zoom.heard()) > before + 0.5; }))
-            return failed();
+        const int reply = codex.begin(
+            "chat_reply",
+            {{"turnId", turn["turnId"]},
+             {"text", QString("There are only two people in the room this morning, ").repeated(5) + "no more."}});
+        if (!reaches(app, "status", {{"phase", "speaking"}}) ||
+            !waitUntil([&] { return loudSeconds(zoom.heard()) > before + 0.5; }))
+            return failed(app);
         saveScreenshot("devices-speaking");
         say(zoom, "Wait a moment, I have another question for you.");
         std::cerr << codex.finish(reply) << " loud " << loudSeconds(zoom.heard()) - before << '\n';
         if (loudSeconds(zoom.heard()) > before + 4)
-            return failed();
+            return failed(app);
 
-        return has(app.request("status"), {{"devices", true}}) && app.press("Withdraw Consent") && reaches(app, "status", {{"devices", false}, {"phase", "idle"}}) &&
+        return has(app.request("status"), {{"devices", true}}) && app.press("Withdraw Consent") &&
+               reaches(app, "status", {{"devices", false}, {"phase", "idle"}}) &&
                has(codex.call("handoff_status"), {{"phase", "blocked"}, {"reason", "revoked"}});
     }));
 }
@@ -176,14 +188,16 @@ TEST_F(DevicesInMeeting, AKilledAssistantStopsEverything)
         Assistant codex;
         if (!commit(codex, merged(soloTest, {{"webcam", true}}), "devices_commit_handoff") ||
             !reaches(app, "devices_status", {{"ready", true}}) || !has(codex.call("sollerin_chat_connect"), succeed()))
-            return failed();
+            return failed(app);
         const auto receiver = startVideoConsumer(LiveAvatarOutput::node, {.lastPixelOnly = true});
         codex.begin("chat_next");
-        if (!reaches(app, "status", {{"phase", "listening"}}) || !reaches(app, "devices_status", {{"videoSubscriber", true}}))
-            return failed();
+        if (!reaches(app, "status", {{"phase", "listening"}}) ||
+            !reaches(app, "devices_status", {{"videoSubscriber", true}}))
+            return failed(app);
 
         kill(codex.pid(), SIGKILL);
-        return reaches(app, "status", {{"devices", false}}) && has(merged({{"lastFailure", nullptr}}, app.request("devices_status")), {{"lastFailure", nullptr}}) &&
+        return reaches(app, "status", {{"devices", false}}) &&
+               has(merged({{"lastFailure", nullptr}}, app.request("devices_status")), {{"lastFailure", nullptr}}) &&
                waitUntil([] { return !hasVideoNode(LiveAvatarOutput::node); });
     }));
 }

@@ -26,6 +26,7 @@
 #include "Sollerin/shell/AppIcon.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/shell/StatusItem.h"
+#include "Sollerin/shell/room/RoomCheck.h"
 #include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/video/AvatarFeed.h"
 #include "Sollerin/voices/ConversationMemory.h"
@@ -36,7 +37,6 @@
 #include "Sollerin/zoom/ReceiverSettings.h"
 #include "Sollerin/zoom/SDKPreference.h"
 #include "platform/ui/Kit.h"
-#include "Sollerin/shell/room/RoomCheck.h"
 
 namespace sollerin {
 namespace {

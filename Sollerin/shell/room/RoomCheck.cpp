@@ -40,7 +40,8 @@ bool offered(const QWidget* control)
 void RoomCheck::run(const QString& option)
 {
     if (option == "--check-access-ui")
-        std::_Exit(DeviceController::checkAddressingUI({.preview = true}) ? exitStatus::success : exitStatus::boundaryCheckFailed);
+        std::_Exit(DeviceController::checkAddressingUI({.preview = true}) ? exitStatus::success
+                                                                          : exitStatus::boundaryCheckFailed);
 
     if (option.startsWith("--check-room-")) {
         slide();
@@ -61,8 +62,9 @@ void RoomCheck::run(const QString& option)
         stagePrompt();
     showFixtures();
 
-    static const QMap<QString, Page> pages{
-        {"--check-panel-ui", Page::home}, {"--check-updates-ui", Page::updates}, {"--check-remove-ui", Page::uninstall}};
+    static const QMap<QString, Page> pages{{"--check-panel-ui", Page::home},
+                                           {"--check-updates-ui", Page::updates},
+                                           {"--check-remove-ui", Page::uninstall}};
     if (pages.contains(option))
         drawer(pages[option]);
     if (option == "--check-room-controls") {
@@ -70,7 +72,8 @@ void RoomCheck::run(const QString& option)
         printLine("Private slide, avatar, hand, mute, revocation and expiry checks passed.");
         std::_Exit(exitStatus::success);
     }
-    finishWith(option == "--check-room-slide" ? room_.stage_->slide()->image() : room_.window()->content()->grab().toImage());
+    finishWith(option == "--check-room-slide" ? room_.stage_->slide()->image()
+                                              : room_.window()->content()->grab().toImage());
 }
 
 void RoomCheck::expect(bool holds, std::source_location place)
@@ -85,7 +88,8 @@ bool RoomCheck::apart(std::initializer_list<const QWidget*> widgets)
 {
     for (const auto* one : widgets) {
         for (const auto* other : widgets) {
-            if (one != other && !one->isHidden() && !other->isHidden() && ui::frameOf(one).intersects(ui::frameOf(other)))
+            if (one != other && !one->isHidden() && !other->isHidden() &&
+                ui::frameOf(one).intersects(ui::frameOf(other)))
                 return false;
         }
     }
@@ -121,7 +125,8 @@ void RoomCheck::otherChecks()
 void RoomCheck::timingPlans()
 {
     const auto accepts = [](const Json& changes) {
-        return PracticeRoom::timingPlan(merged({{"phrase", "Oh"}, {"repeats", 5}, {"pauseMs", 1000}}, changes)).has_value();
+        return PracticeRoom::timingPlan(merged({{"phrase", "Oh"}, {"repeats", 5}, {"pauseMs", 1000}}, changes))
+            .has_value();
     };
     expect(accepts(Json::object()));
     expect(!accepts({{"repeats", true}}));
@@ -160,7 +165,8 @@ void RoomCheck::profiles()
 {
     for (auto profile : {orla(), HostProfile{"zudiva", "Zudiva", "Zudiva", "zudiva", "2d", "michael"}}) {
         activate(profile);
-        expect(room_.outcome_->text() == "Talk to " + profile.displayName && room_.displayedHost() == profile.avatarHost());
+        expect(room_.outcome_->text() == "Talk to " + profile.displayName &&
+               room_.displayedHost() == profile.avatarHost());
         for (const int segment : {1, 0}) {
             room_.dimension_->segment(segment)->click();
             profile.style = HostProfile::styles[segment];
@@ -202,10 +208,11 @@ void RoomCheck::showFixtures()
 
     expect(room_.gpuTrend_->parentWidget() == room_.renderStats_->parentWidget());
     expect(liesInside(room_.gpuTrend_) && liesInside(room_.renderStats_));
-    expect(apart({room_.gpuTrend_, room_.renderStats_, room_.loading_, room_.routeButton_, room_.budgetButton_, room_.help_,
-                  room_.handoverHint_}));
+    expect(apart({room_.gpuTrend_, room_.renderStats_, room_.loading_, room_.routeButton_, room_.budgetButton_,
+                  room_.help_, room_.handoverHint_}));
 
-    room_.renderStats_->refresh(1080, 60, 58.74, {{"voiceInMs", 1340}, {"pauseMs", 280}, {"asrMs", 112}, {"chatMs", 735}, {"voiceMs", 67}});
+    room_.renderStats_->refresh(
+        1080, 60, 58.74, {{"voiceInMs", 1340}, {"pauseMs", 280}, {"asrMs", 112}, {"chatMs", 735}, {"voiceMs", 67}});
     room_.gpuTrend_->refresh({21, 18, 24, 31, 38, 28, 21, 24, 35, 40, 52, 55, 47, 45, 38,
                               42, 60, 65, 57, 45, 43, 35, 31, 37, 44, 48, 35, 29, 25, 32},
                              false, "Preview fixture", "Synthetic rendering check");

@@ -23,7 +23,8 @@ bool allHidden(std::initializer_list<const QWidget*> widgets)
 
 bool titlesFit(std::initializer_list<const ui::Button*> buttons)
 {
-    return std::ranges::all_of(buttons, [](const auto* each) { return each->contentWidth() + 8 <= ui::frameOf(each).width(); });
+    return std::ranges::all_of(buttons,
+                               [](const auto* each) { return each->contentWidth() + 8 <= ui::frameOf(each).width(); });
 }
 
 } // namespace
@@ -46,7 +47,8 @@ void RoomCheck::withdrawal()
     const auto* button = room_.withdrawButton_;
     expect(!room_.delegationPanel_->isHidden() && !button->isHidden() && button->isEnabled());
     expect(button->title() == "Withdraw Consent" && button->height() >= 44);
-    expect(allHidden({room_.primary_, room_.stop_, room_.provider_, room_.paired_}) && !room_.devicesButton_->isEnabled());
+    expect(allHidden({room_.primary_, room_.stop_, room_.provider_, room_.paired_}) &&
+           !room_.devicesButton_->isEnabled());
 
     room_.withdrawButton_->click();
     expect(!room_.handedOver() && room_.delegationPanel_->isHidden() && !room_.live_ && !room_.devices_->isOn());
@@ -64,8 +66,8 @@ void RoomCheck::deviceLoss(Ending ending)
     workspace.grant([] { return true; });
     const auto opened = workspace.control("stage_open", {{"height", 720}});
     expect(textAt(opened, "stageId") && integerAt(opened, "revision"));
-    expect(succeeded(workspace.control("stage_prepare",
-                                       {{"stageId", opened["stageId"]}, {"revision", opened["revision"]}, {"target", "window"}})));
+    expect(succeeded(workspace.control(
+        "stage_prepare", {{"stageId", opened["stageId"]}, {"revision", opened["revision"]}, {"target", "window"}})));
     expect(!workspace.previewForTesting().isNull());
     room_.updateControls();
     expect(room_.stop_->isHidden() && !room_.delegationPanel_->isHidden());
@@ -88,7 +90,8 @@ void RoomCheck::deviceLoss(Ending ending)
         room_.stop_->click();
     else
         room_.stopConversation();
-    expect(!room_.live_ && !room_.handedOver() && !room_.devices_->isOn() && allHidden({room_.stop_, room_.handoverHint_}));
+    expect(!room_.live_ && !room_.handedOver() && !room_.devices_->isOn() &&
+           allHidden({room_.stop_, room_.handoverHint_}));
 }
 
 void RoomCheck::requestCard()
@@ -112,7 +115,8 @@ void RoomCheck::requestCard()
 
     delegatedControls();
     ask();
-    expect(apart({room_.dismissRequest_, room_.requestTitle_, room_.requestSummary_, room_.rememberMac_, room_.consentButton_}));
+    expect(apart(
+        {room_.dismissRequest_, room_.requestTitle_, room_.requestSummary_, room_.rememberMac_, room_.consentButton_}));
     expect(titlesFit({room_.dismissRequest_, room_.consentButton_, room_.screenButton_, room_.startPersonal_,
                       room_.copyHandoffButton_, room_.peekButton_, room_.stopStageButton_, room_.withdrawButton_}));
 }
@@ -146,13 +150,15 @@ void RoomCheck::delegatedControls()
 
     // A peer that does not run gets no guidance, so there is nothing to copy.
     room_.copyHandoffPrompt();
-    expect(!room_.guidance(codexPeer) && QApplication::clipboard()->text().isEmpty() && !room_.copyHandoffButton_->isEnabled());
+    expect(!room_.guidance(codexPeer) && QApplication::clipboard()->text().isEmpty() &&
+           !room_.copyHandoffButton_->isEnabled());
     room_.renderMicAction(PracticeRoom::MicAction::start);
     expect(room_.startPersonal_->title().trimmed() == "Start talking");
 
     room_.stopStage();
     expect(room_.handedOver() && !room_.peekButton_->isEnabled() && !room_.stopStageButton_->isEnabled());
-    expect(room_.delegationDetail_->text().startsWith("Screen stopped") && room_.handoverHint_->text().contains("access has ended"));
+    expect(room_.delegationDetail_->text().startsWith("Screen stopped") &&
+           room_.handoverHint_->text().contains("access has ended"));
     room_.withdrawConsent();
     expect(!room_.handedOver() && !room_.live_);
 }
@@ -174,10 +180,12 @@ void RoomCheck::stagePrompt()
     }
 
     room_.renderMicAction(PracticeRoom::MicAction::start);
-    expect(!microphone->isHidden() && microphone->isEnabled() && microphone->symbol() == "mic.fill" && microphone->action);
+    expect(!microphone->isHidden() && microphone->isEnabled() && microphone->symbol() == "mic.fill" &&
+           microphone->action);
     expect(microphone->accessibleName() == "Start talking" && microphone->keyEquivalent() == Qt::Key_unknown);
     expect(microphone->width() >= 280 && microphone->height() >= 48 && liesInside(microphone) && copy->width() >= 280);
-    expect(apart({room_.outcome_, microphone, room_.note_}) && room_.outcome_->y() < microphone->y() && microphone->y() < room_.note_->y());
+    expect(apart({room_.outcome_, microphone, room_.note_}) && room_.outcome_->y() < microphone->y() &&
+           microphone->y() < room_.note_->y());
     expect(room_.sidePanel_->childAt(microphone->geometry().center()) == microphone);
     expect(!room_.live_ && !room_.devices_->isOn());
 
@@ -189,7 +197,8 @@ void RoomCheck::stagePrompt()
     room_.stage_->cameraOverlay()->update(room_.displayName(), feed);
     room_.copyHandoffButton_->setEnabled(true);
     room_.outcome_->setText("Control handed over");
-    room_.note_->setText("Talk without saying my name. Your chat receives speech as text, including asides. Stop if anyone else joins.");
+    room_.note_->setText(
+        "Talk without saying my name. Your chat receives speech as text, including asides. Stop if anyone else joins.");
     room_.delegationDetail_->setText("Remembered on this Mac. Microphone off. Wait for Listening before speaking.");
 }
 
