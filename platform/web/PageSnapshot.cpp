@@ -5,10 +5,18 @@
 namespace sollerin {
 namespace {
 
-constexpr auto lookInterval = 100ms;
-// The engine does not say when it has painted, and an unpainted view looks like an empty page. After this many looks
-// the page is taken as it is, be it empty or never at rest.
-constexpr int maxLooks = 30;
+constexpr auto lookInterval = 60ms;
+
+// The engine does not say when it has painted, and an unpainted view looks like an empty page. So a mark is put on the
+// loaded page and taken off again, and the first picture without it is the one. As a modal dialog the mark lies above
+// everything that the page can style, and it reaches the probed point only once the zoom is in force.
+constexpr QRgb markColor = 0xFFC713E9;
+constexpr double probeX = 250;
+constexpr auto addMark = R"(
+    globalThis.mark = document.documentElement.appendChild(document.createElement("dialog"));
+    mark.style = ["all: initial", "position: fixed", "inset: 0 auto auto 0", "width: " + 256 / getComputedStyle(document.documentElement).zoom + "px", "height: 100%", "background: #c713e9"]
+        .map(rule => rule + " !important;").join("");
+    mark.showModal();)";
 
 WebPage::Options optionsFor(const QByteArray& html, QSize size, double zoom)
 {
@@ -21,21 +29,17 @@ WebPage::Options optionsFor(const QByteArray& html, QSize size, double zoom)
     return {.home = home, .serve = serve, .size = size, .zoom = zoom, .scripts = false};
 }
 
-bool isPlain(const QImage& picture)
-{
-    const auto* first = reinterpret_cast<const QRgb*>(picture.constBits());
-    return std::all_of(first, first + picture.width() * picture.height(),
-                       [first](QRgb pixel) { return pixel == *first; });
-}
-
 } // namespace
 
 PageSnapshot::PageSnapshot(const QByteArray& html, QSize viewport, int pictureWidth, std::function<void(QImage)> done)
     : size_(viewport * pictureWidth / viewport.width())
+    , viewportWidth_(viewport.width())
     , done_(std::move(done))
     , page_(optionsFor(html, size_, double(pictureWidth) / viewport.width()))
 {
-    page_.onLoaded = [this] { timer_.repeat(lookInterval, [this] { look(); }); };
+    page_.onLoaded = [this] {
+ page_.runIsolated(addMark);
+ timer_.repeat(lookInterval, [this] { look(); }); };
     page_.onFailure = [this] { finish({}); };
     page_.view()->setAttribute(Qt::WA_DontShowOnScreen);
     page_.view()->setAttribute(Qt::WA_QuitOnClose, false);
@@ -44,11 +48,14 @@ PageSnapshot::PageSnapshot(const QByteArray& html, QSize viewport, int pictureWi
 
 void PageSnapshot::look()
 {
-    const auto picture = page_.view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const bool settled = !picture.isNull() && picture == previous_ && !isPlain(picture);
-    previous_ = picture;
-    if (settled || ++looks_ >= maxLooks)
-        finish(picture.scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const auto picture = page_.view()->grab().toImage();
+    if (picture.isNull())
+        return finish({});
+    const bool marked = picture.pixel(probeX * picture.width() / viewportWidth_, picture.height() / 2) == markColor;
+    if (marked && !std::exchange(markSeen_, true))
+        page_.runIsolated("mark.remove()");
+    else if (!marked && markSeen_)
+        finish(picture.convertToFormat(QImage::Format_RGB32).scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void PageSnapshot::finish(const QImage& picture)

@@ -8,7 +8,7 @@
 namespace sollerin {
 
 // Photographs the top of an untrusted document, laid out off screen with no scripts and nothing else to load.
-// Main thread. Destroying it abandons the picture.
+// Main thread. The owner sets the deadline: destroying it abandons the picture.
 class PageSnapshot {
 public:
     // `done` comes once, on a later turn, with a null picture after a failure. It may destroy the snapshot.
@@ -19,10 +19,10 @@ private:
     void finish(const QImage& picture);
 
     const QSize size_;
+    const int viewportWidth_;
     std::function<void(QImage)> done_;
     WebPage page_;
-    QImage previous_;
-    int looks_ = 0;
+    bool markSeen_ = false;
     Timer timer_;
 };
 

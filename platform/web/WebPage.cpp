@@ -138,7 +138,6 @@ public:
         view->setAcceptDrops(false);
         view->resize(options_.size);
         (new QStackedLayout(frame_))->addWidget(view);
-        page_->setZoomFactor(options_.zoom);
         page_->load(options_.home);
     }
 
@@ -172,6 +171,12 @@ public:
         });
     }
 
+    void runIsolated(const QString& source)
+    {
+        if (alive_)
+            page_->runJavaScript(source, QWebEngineScript::ApplicationWorld);
+    }
+
 private:
     void makePage()
     {
@@ -202,7 +207,8 @@ private:
         // Only the first load counts: a navigation that was refused later on also ends as a failed load.
         QObject::connect(
             page_.get(), &QWebEnginePage::loadFinished, &connections_,
-            [this](bool loaded) { report(loaded ? &WebPage::onLoaded : &WebPage::onFailure); },
+            [this](bool loaded) { page_->setZoomFactor(options_.zoom);
+report(loaded ? &WebPage::onLoaded : &WebPage::onFailure); },
             Qt::SingleShotConnection);
         QObject::connect(page_.get(), &QWebEnginePage::renderProcessTerminated, &connections_, [this] {
             alive_ = false;
@@ -285,6 +291,11 @@ QWidget* WebPage::view() const
 void WebPage::call(const QString& function, const Json& argument, std::function<void(std::optional<QString>)> done)
 {
     engine_->evaluate("window." + function + "(" + QString::fromUtf8(toBytes(argument)) + ")", std::move(done));
+}
+
+void WebPage::runIsolated(const QString& source)
+{
+    engine_->runIsolated(source);
 }
 
 } // namespace sollerin

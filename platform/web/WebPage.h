@@ -56,6 +56,8 @@ public:
 
     // Calls a global function of the page. `done` always comes, with none unless the function answered a text.
     void call(const QString& function, const Json& argument, std::function<void(std::optional<QString>)> done = {});
+    // Runs beside the page's own scripts, on the same document, even where those are off.
+    void runIsolated(const QString& source);
 
 private:
     class Engine;
