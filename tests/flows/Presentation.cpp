@@ -1,0 +1,100 @@
+#include "platform/core/Bundle.h"
+#include "platform/system/Permissions.h"
+#include "tests/support/Assistant.h"
+#include "tests/support/InstalledApp.h"
+#include "tests/support/sound/Sound.h"
+
+#include <QClipboard>
+#include <QScreen>
+
+namespace sollerin {
+namespace {
+
+// The audience window's picture as another program would capture it; null while there is no such window.
+QImage audience()
+{
+    Command search{.executable = "/usr/bin/xdotool", .arguments = {"search", "--onlyvisible", "--name", "^Sollerin.* Screen$"}};
+    const auto window = runBounded(search.grantDesktop(), {.timeout = 60s}).value().output.trimmed().toULongLong();
+    return window ? QGuiApplication::primaryScreen()->grabWindow(window).toImage() : QImage();
+}
+
+// The slate, the test slide and a stage slide each have a background of their own.
+bool audienceSees(const QColor& background)
+{
+    return waitUntil([&] {
+        const auto picture = audience();
+        return picture.size() == QSize(1280, 720) && picture.pixelColor(1270, 710) == background;
+    });
+}
+
+TEST(Presentation, TheSelfCheckPasses)
+{
+    InstalledApp::install();
+    Command check{.executable = Bundle(InstalledApp::bundlePath()).program("Sollerin"), .arguments = {"--check-presentation-screen"}};
+    // The check gives the web engine eight seconds, which a busy machine may need for starting it the first time.
+    EXPECT_TRUE(waitUntil([&] { return runBounded(check.grantDesktop(), {.timeout = 120s})->output == "Presentation screen local checks passed.\n"; }, 180s));
+}
+
+TEST(Presentation, TheAudienceSeesTheSlateUntilAPreviewIsPresented)
+{
+    const QColor slate(17, 45, 56);
+    InstalledApp app;
+    ASSERT_TRUE(app.press("Screen…"));
+    ASSERT_TRUE(app.press("Test slide"));
+    ASSERT_TRUE(app.shows("Private preview · Check the entire image before presenting."));
+    ASSERT_TRUE(runOnDesktop("xdotool", {"search", "--name", "^Presentation controls", "windowmove", "0", "0"}));
+    EXPECT_TRUE(audienceSees(slate));
+    saveScreenshot("presentation-preview");
+
+    ASSERT_TRUE(app.press("Present"));
+    EXPECT_TRUE(audienceSees({237, 246, 241}));
+    ASSERT_TRUE(app.press("Blank now"));
+    EXPECT_TRUE(audienceSees(slate));
+    EXPECT_EQ(app.request("screen_stop"), succeed());
+    EXPECT_TRUE(waitUntil([] { return audience().isNull(); }));
+}
+
+TEST(Presentation, TheAssistantPresentsFromItsStageUntilTheUserStopsIt)
+{
+    storePermission(Permission::microphone, PermissionStatus::authorized);
+    InstalledApp app;
+    Assistant codex;
+    ASSERT_TRUE(app.press("Connect chat…"));
+    ASSERT_TRUE(app.press("Copy Codex prompt"));
+    const QRegularExpression invitation(R"_(instance "(\w+)" and invitation "(\w+)")_");
+    QRegularExpressionMatch offer;
+    ASSERT_TRUE(waitUntil([&] { return (offer = invitation.match(QGuiApplication::clipboard()->text())).hasMatch(); }));
+    ASSERT_EQ(codex.call("sollerin_chat_connect", {{"instance", offer.captured(1)}, {"invitation", offer.captured(2)}})["status"], "connected");
+    EXPECT_EQ(codex.call("stage_open")["error"], "denied");
+
+    ASSERT_TRUE(app.press("I consent · Hand over control"));
+    Json receipt = codex.await("stage_open", Json::object(), succeed());
+    const auto act = [&](const QString& verb, const Json& params) {
+        receipt = codex.call(verb, merged({{"stageId", receipt["stageId"]}, {"revision", receipt["revision"]}}, params));
+        EXPECT_TRUE(succeeded(receipt)) << qPrintable(verb) << receipt;
+    };
+    act("stage_apply", {{"section", "agenda"}, {"title", "What we decide today, and who follows it up"}, {"selected", 1},
+        {"items", {"Last quarter in numbers", "Whether the pilot grows to all four regions or stays in the north until May", "Next steps 🎯"}}});
+    act("screen_click", {{"x", 1000}, {"y", 400}});
+    for (const auto* line : {"Ask about the budget", "Confirm the date of the review with everyone who could not come today", "Thank the hosts"})
+        act("screen_type", {{"text", line}});
+    act("screen_click", {{"x", 880}, {"y", 250}});
+    act("screen_type", {{"text", "Keep the second point short. The figures are in the appendix if anyone asks."}});
+    act("stage_timer", {{"action", "start"}, {"seconds", 125}});
+    act("stage_prepare", {{"target", "window"}});
+    ASSERT_TRUE(app.press("Peek"));
+    ASSERT_TRUE(app.shows("Sollerin™ · Private Peek"));
+    saveScreenshot("presentation-peek");
+    ASSERT_TRUE(app.press("Hide Peek"));
+    EXPECT_TRUE(audience().isNull());
+
+    act("stage_present", {{"previewID", receipt["previewID"]}});
+    EXPECT_TRUE(audienceSees(0x071920));
+    saveScreenshot("presentation-slide");
+    ASSERT_TRUE(app.press("Stop Screen"));
+    EXPECT_TRUE(waitUntil([] { return audience().isNull(); }));
+    EXPECT_EQ(codex.call("stage_open")["error"], "denied");
+}
+
+} // namespace
+} // namespace sollerin
