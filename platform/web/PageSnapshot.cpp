@@ -7,18 +7,18 @@ namespace {
 
 constexpr auto lookInterval = 60ms;
 
-// The engine does not say when it has painted, and an unpainted view looks like an empty page. So a mark is put on the
-// loaded page and taken off again, and the first picture without it is the one. As a modal dialog the mark lies above
-// everything that the page can style, and it reaches the probed point only once the zoom is in force.
+// The engine does not say when it has painted, and an unpainted view looks like an empty page. So the document shows
+// nothing but a marking colour for as long as it is wider than the viewport, which it is until it is zoomed; the first
+// picture after that colour is the one. The first layer's important rules win over any of the document's own.
 constexpr QRgb markColor = 0xFFC713E9;
-constexpr double probeX = 250;
-constexpr auto addMark = R"(
-    globalThis.mark = document.documentElement.appendChild(document.createElement("dialog"));
-    mark.style = ["all: initial", "position: fixed", "inset: 0 auto auto 0", "width: " + 256 / getComputedStyle(document.documentElement).zoom + "px", "height: 100%", "background: #c713e9"]
-        .map(rule => rule + " !important;").join("");
-    mark.showModal();)";
 
-WebPage::Options optionsFor(const QByteArray& html, QSize size, double zoom)
+QByteArray withMark(const QByteArray& html, int viewportWidth)
+{
+    return "<!doctype html><style>@layer { @media (min-width: " + QByteArray::number(viewportWidth + 2)
+        + "px) { :root { all: initial !important; background: #c713e9 !important } :root > *, :root::before, :root::after { display: none !important } } }</style>" + html;
+}
+
+WebPage::Options optionsFor(const QByteArray& html, QSize size)
 {
     const QUrl home("sollerin://snapshot/");
     const auto serve = [html, home](const QByteArray& method, const QUrl& url) -> WebPage::Response {
@@ -26,19 +26,18 @@ WebPage::Options optionsFor(const QByteArray& html, QSize size, double zoom)
             return std::unexpected(WebPage::Refusal::unsupportedURL);
         return WebPage::Resource{"text/html", html};
     };
-    return {.home = home, .serve = serve, .size = size, .zoom = zoom, .scripts = false};
+    return {.home = home, .serve = serve, .size = size, .scripts = false};
 }
 
 } // namespace
 
 PageSnapshot::PageSnapshot(const QByteArray& html, QSize viewport, int pictureWidth, std::function<void(QImage)> done)
     : size_(viewport * pictureWidth / viewport.width())
-    , viewportWidth_(viewport.width())
+    , zoom_(double(pictureWidth) / viewport.width())
     , done_(std::move(done))
-    , page_(optionsFor(html, size_, double(pictureWidth) / viewport.width()))
+    , page_(optionsFor(withMark(html, viewport.width()), size_))
 {
     page_.onLoaded = [this] {
- page_.runIsolated(addMark);
  timer_.repeat(lookInterval, [this] { look(); }); };
     page_.onFailure = [this] { finish({}); };
     page_.view()->setAttribute(Qt::WA_DontShowOnScreen);
@@ -51,9 +50,9 @@ void PageSnapshot::look()
     const auto picture = page_.view()->grab().toImage();
     if (picture.isNull())
         return finish({});
-    const bool marked = picture.pixel(probeX * picture.width() / viewportWidth_, picture.height() / 2) == markColor;
+    const bool marked = picture.pixel(picture.rect().center()) == markColor;
     if (marked && !std::exchange(markSeen_, true))
-        page_.runIsolated("mark.remove()");
+        page_.setZoom(zoom_);
     else if (!marked && markSeen_)
         finish(picture.convertToFormat(QImage::Format_RGB32).scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }

@@ -11,7 +11,7 @@ namespace sollerin {
 // Main thread. The owner sets the deadline: destroying it abandons the picture.
 class PageSnapshot {
 public:
-    // `done` comes once, on a later turn, with a null picture after a failure. It may destroy the snapshot.
+    // The picture is wider than the viewport. `done` comes once, on a later turn, with a null picture after a failure. It may destroy the snapshot.
     PageSnapshot(const QByteArray& html, QSize viewport, int pictureWidth, std::function<void(QImage)> done);
 
 private:
@@ -19,7 +19,7 @@ private:
     void finish(const QImage& picture);
 
     const QSize size_;
-    const int viewportWidth_;
+    const double zoom_;
     std::function<void(QImage)> done_;
     WebPage page_;
     bool markSeen_ = false;

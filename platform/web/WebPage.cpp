@@ -171,10 +171,10 @@ public:
         });
     }
 
-    void runIsolated(const QString& source)
+    void setZoom(double factor)
     {
         if (alive_)
-            page_->runJavaScript(source, QWebEngineScript::ApplicationWorld);
+            page_->setZoomFactor(factor);
     }
 
 private:
@@ -207,8 +207,7 @@ private:
         // Only the first load counts: a navigation that was refused later on also ends as a failed load.
         QObject::connect(
             page_.get(), &QWebEnginePage::loadFinished, &connections_,
-            [this](bool loaded) { page_->setZoomFactor(options_.zoom);
-report(loaded ? &WebPage::onLoaded : &WebPage::onFailure); },
+            [this](bool loaded) {report(loaded ? &WebPage::onLoaded : &WebPage::onFailure); },
             Qt::SingleShotConnection);
         QObject::connect(page_.get(), &QWebEnginePage::renderProcessTerminated, &connections_, [this] {
             alive_ = false;
@@ -293,9 +292,9 @@ void WebPage::call(const QString& function, const Json& argument, std::function<
     engine_->evaluate("window." + function + "(" + QString::fromUtf8(toBytes(argument)) + ")", std::move(done));
 }
 
-void WebPage::runIsolated(const QString& source)
+void WebPage::setZoom(double factor)
 {
-    engine_->runIsolated(source);
+    engine_->setZoom(factor);
 }
 
 } // namespace sollerin

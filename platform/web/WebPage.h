@@ -30,7 +30,6 @@ public:
         QUrl home;
         std::function<Response(const QByteArray& method, const QUrl& url)> serve;
         QSize size{640, 360};
-        double zoom = 1;
         bool scripts = true;
         // Runs in the main frame before the page's own scripts.
         QString startScript;
@@ -56,8 +55,8 @@ public:
 
     // Calls a global function of the page. `done` always comes, with none unless the function answered a text.
     void call(const QString& function, const Json& argument, std::function<void(std::optional<QString>)> done = {});
-    // Runs beside the page's own scripts, on the same document, even where those are off.
-    void runIsolated(const QString& source);
+    // Only once the page has loaded.
+    void setZoom(double factor);
 
 private:
     class Engine;

@@ -59,7 +59,7 @@ TEST(Presentation, TheAssistantPresentsFromItsStageUntilTheUserStopsIt)
     storePermission(Permission::microphone, PermissionStatus::authorized);
     InstalledApp app;
     Assistant codex;
-    ASSERT_TRUE(app.press("Connect chat…"));
+    ASSERT_TRUE(app.press("Connect Codex…"));
     ASSERT_TRUE(app.press("Copy Codex prompt"));
     const QRegularExpression invitation(R"_(instance "(\w+)" and invitation "(\w+)")_");
     QRegularExpressionMatch offer;
