@@ -114,8 +114,6 @@ void PrivateStage::togglePeek()
         if (picture.isNull())
             return;
         peek_ = std::make_unique<PictureWindow>("Sollerin™ · Private Peek", QSize(800, 450), Qt::black);
-        // It cannot be clicked, so once behind another window it could never be brought back.
-        peek_->setWindowFlag(Qt::WindowStaysOnTopHint);
         peek_->setPicture(picture);
         peek_->show();
         dirty_ = false;

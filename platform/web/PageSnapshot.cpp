@@ -14,8 +14,9 @@ constexpr QRgb markColor = 0xFFC713E9;
 
 QByteArray withMark(const QByteArray& html, int viewportWidth)
 {
-    return "<!doctype html><style>@layer { @media (min-width: " + QByteArray::number(viewportWidth + 2)
-        + "px) { :root { all: initial !important; background: #c713e9 !important } :root > *, :root::before, :root::after { display: none !important } } }</style>" + html;
+    return "<!doctype html><style>@layer { @media (min-width: " + QByteArray::number(viewportWidth + 2) +
+           "px) { :root { all: initial !important; background: #c713e9 !important } :root > *, :root::before, :root::after { display: none !important } } }</style>" +
+           html;
 }
 
 WebPage::Options optionsFor(const QByteArray& html, QSize size)
@@ -37,8 +38,7 @@ PageSnapshot::PageSnapshot(const QByteArray& html, QSize viewport, int pictureWi
     , done_(std::move(done))
     , page_(optionsFor(withMark(html, viewport.width()), size_))
 {
-    page_.onLoaded = [this] {
- timer_.repeat(lookInterval, [this] { look(); }); };
+    page_.onLoaded = [this] { timer_.repeat(lookInterval, [this] { look(); }); };
     page_.onFailure = [this] { finish({}); };
     page_.view()->setAttribute(Qt::WA_DontShowOnScreen);
     page_.view()->setAttribute(Qt::WA_QuitOnClose, false);
@@ -54,7 +54,8 @@ void PageSnapshot::look()
     if (marked && !std::exchange(markSeen_, true))
         page_.setZoom(zoom_);
     else if (!marked && markSeen_)
-        finish(picture.convertToFormat(QImage::Format_RGB32).scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        finish(picture.convertToFormat(QImage::Format_RGB32)
+                   .scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void PageSnapshot::finish(const QImage& picture)

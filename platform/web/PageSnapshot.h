@@ -11,7 +11,8 @@ namespace sollerin {
 // Main thread. The owner sets the deadline: destroying it abandons the picture.
 class PageSnapshot {
 public:
-    // The picture is wider than the viewport. `done` comes once, on a later turn, with a null picture after a failure. It may destroy the snapshot.
+    // The picture is wider than the viewport. `done` comes once, on a later turn, with a null picture after a failure.
+    // It may destroy the snapshot.
     PageSnapshot(const QByteArray& html, QSize viewport, int pictureWidth, std::function<void(QImage)> done);
 
 private:

@@ -207,7 +207,7 @@ private:
         // Only the first load counts: a navigation that was refused later on also ends as a failed load.
         QObject::connect(
             page_.get(), &QWebEnginePage::loadFinished, &connections_,
-            [this](bool loaded) {report(loaded ? &WebPage::onLoaded : &WebPage::onFailure); },
+            [this](bool loaded) { report(loaded ? &WebPage::onLoaded : &WebPage::onFailure); },
             Qt::SingleShotConnection);
         QObject::connect(page_.get(), &QWebEnginePage::renderProcessTerminated, &connections_, [this] {
             alive_ = false;

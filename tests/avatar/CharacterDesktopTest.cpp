@@ -24,7 +24,9 @@ constexpr QRect mouth(570, 350, 140, 80);
 QImage still(AvatarStage& stage)
 {
     std::optional<QImage> picture;
-    stage.cameraFrame([&](const std::optional<QString>& text) { picture = QImage::fromData(decodeBase64(text.value_or("")).value_or("")); });
+    stage.cameraFrame([&](const std::optional<QString>& text) {
+        picture = QImage::fromData(decodeBase64(text.value_or("")).value_or(""));
+    });
     EXPECT_TRUE(waitUntil([&] { return picture.has_value(); }));
     return picture.value_or(QImage());
 }
@@ -88,14 +90,21 @@ TEST(WebPage, ReachesNothingAndHearsOnlyDictionariesFromItsMainFrame)
 {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const auto html = QString(R"(<link rel=preconnect href="http://%1"><img src="http://%1/"><iframe src="/"></iframe><script>
+    const auto html =
+        QString(R"(<link rel=preconnect href="http://%1"><img src="http://%1/"><iframe src="/"></iframe><script>
         const post = window.channels.test.post;
         console.info('{"forged":true}'); post("text"); post([1]); post({huge: "x".repeat(31e6)});
         const refused = attempt => attempt.then(() => false, () => true);
         const socket = new Promise((onopen, onerror) => Object.assign(new WebSocket("ws://%1"), {onopen, onerror}));
         Promise.all([fetch("http://%1", {mode: "no-cors"}), fetch("file:///etc/hostname"), socket].map(refused)).then(refused => post({refused}));
-        </script>)").arg("127.0.0.1:" + QString::number(server.serverPort()));
-    WebPage page({.home = QUrl("sollerin://test/"), .serve = [&](auto&&...) { return WebPage::Resource{"text/html", html.toUtf8()}; }, .channel = "test"});
+        </script>)")
+            .arg("127.0.0.1:" + QString::number(server.serverPort()));
+    WebPage page({.home = QUrl("sollerin://test/"),
+                  .serve =
+                      [&](auto&&...) {
+                          return WebPage::Resource{"text/html", html.toUtf8()};
+                      },
+                  .channel = "test"});
     std::vector<Json> messages;
     page.onMessage = [&](const Json& message) { messages.push_back(message); };
 
@@ -114,7 +123,10 @@ protected:
     }
 
     // Works the page's own controls.
-    void run(const QString& script) { studio->editor().view()->findChild<QWebEngineView*>()->page()->runJavaScript(script); }
+    void run(const QString& script)
+    {
+        studio->editor().view()->findChild<QWebEngineView*>()->page()->runJavaScript(script);
+    }
 
     ui::Window room{"Room", {1036, 728}};
     std::optional<CharacterStudio> studio;
@@ -142,9 +154,12 @@ TEST_F(Studio, ExportsAFileThatAGltfLoaderReadsBack)
     static_cast<QDialog*>(ui::attachedSheet(window))->accept();
 
     const auto loaded = runBounded({.executable = QStandardPaths::findExecutable("node"),
-        .arguments = {sourcePath("tests/avatar/read-character.mjs"), buildPath("npm/node_modules"), QDir::home().filePath("Divu.vrm")}}, {.timeout = 60s});
+                                    .arguments = {sourcePath("tests/avatar/read-character.mjs"),
+                                                  buildPath("npm/node_modules"), QDir::home().filePath("Divu.vrm")}},
+                                   {.timeout = 60s});
     const auto contents = parseJsonObject(loaded.value().output).value();
-    EXPECT_THAT(textListAt(contents, "nodes").value(), testing::IsSupersetOf(QStringList{"head", "face", "hair", "leftHand"}));
+    EXPECT_THAT(textListAt(contents, "nodes").value(),
+                testing::IsSupersetOf(QStringList{"head", "face", "hair", "leftHand"}));
     EXPECT_THAT(textListAt(contents, "morphs").value(), testing::IsSupersetOf(QStringList{"open", "blink"}));
 
     run("document.getElementById('cancel').click()");

@@ -46,7 +46,8 @@ TEST(FaceCue, EveryCueMovesSomethingAndEnds)
     for (const auto& id : FaceCue::ids) {
         const FaceCue played{.id = id, .intensity = 0.5, .seconds = 2, .degrees = 10, .x = 1};
         const auto pose = played.sample(0.7, {.hands = true});
-        EXPECT_TRUE(std::ranges::any_of(pose, [](const auto& channel) { return std::abs(channel.second) > 0.01; })) << qPrintable(id);
+        EXPECT_TRUE(std::ranges::any_of(pose, [](const auto& channel) { return std::abs(channel.second) > 0.01; }))
+            << qPrintable(id);
         EXPECT_TRUE(played.sample(2, {}).empty());
     }
 }
@@ -69,13 +70,18 @@ protected:
     Json call(const QString& action, const Json& params, double now)
     {
         const auto status = face.dispatch("face_status", Json::object(), context, now);
-        return face.dispatch(action, merged({{"session", status["session"]}, {"revision", status["revision"]}}, params), context, now);
+        return face.dispatch(action, merged({{"session", status["session"]}, {"revision", status["revision"]}}, params),
+                             context, now);
     }
     Json express(const QString& name, double now) { return call("face_express", {{"expression", name}}, now); }
     Json active(double now) { return face.dispatch("face_status", Json::object(), context, now)["active"]; }
 
     FaceController face;
-    FaceContext context{.pairing = QUuid::createUuid(), .identity = "divu", .rig = FaceContext::Rig::portrait2d, .granted = true, .connected = true};
+    FaceContext context{.pairing = QUuid::createUuid(),
+                        .identity = "divu",
+                        .rig = FaceContext::Rig::portrait2d,
+                        .granted = true,
+                        .connected = true};
 };
 
 TEST_F(Face, RefusesWhatCannotPlay)
@@ -99,7 +105,8 @@ TEST_F(Face, AnotherHostOpensANewSession)
 {
     const auto before = express("nod", 0);
     context.identity = "zudiva";
-    EXPECT_EQ(call("face_express", {{"expression", "nod"}, {"session", before["session"]}}, 0.1), refuse(Refusal::stale));
+    EXPECT_EQ(call("face_express", {{"expression", "nod"}, {"session", before["session"]}}, 0.1),
+              refuse(Refusal::stale));
     EXPECT_EQ(express("nod", 0.1)["revision"], 2);
 }
 

@@ -10,7 +10,9 @@ namespace {
 
 Json look(const Json& members = Json::object())
 {
-    return merged({{"version", 1}, {"recipe", {{"editor", "AvatarEditor"}, {"version", 1}}}, {"motion", Json::object()}}, members);
+    return merged(
+        {{"version", 1}, {"recipe", {{"editor", "AvatarEditor"}, {"version", 1}}}, {"motion", Json::object()}},
+        members);
 }
 
 TEST(SavedLooks, ARefusedLookChangesNothing)
@@ -24,8 +26,9 @@ TEST(SavedLooks, ARefusedLookChangesNothing)
     EXPECT_EQ(collection[0], AvatarStage::profile(host).value());
     EXPECT_FALSE(AvatarStage::voice(host));
 
-    for (const Json& refused : {look({{"title", "A seventeenth"}}), look({{"version", 2}}), look({{"recipe", {{"editor", "Other"}, {"version", 1}}}}),
-             look({{"motion", 1}}), look({{"padding", QString(32'768, 'x')}})})
+    for (const Json& refused : {look({{"title", "A seventeenth"}}), look({{"version", 2}}),
+                                look({{"recipe", {{"editor", "Other"}, {"version", 1}}}}), look({{"motion", 1}}),
+                                look({{"padding", QString(32'768, 'x')}})})
         EXPECT_FALSE(AvatarStage::save(refused, host));
     EXPECT_EQ(collection[0], AvatarStage::profile(host).value());
 
@@ -41,7 +44,8 @@ TEST(SavedLooks, ARefusedLookChangesNothing)
 TEST(RigFiles, ServesOnlyThePagesOwnFiles)
 {
     const QTemporaryDir outside;
-    for (const auto* file : {"secret.json", "studio/index.html", "studio/cues.js", "studio/assets/a.PNG", "studio/assets/a.glb", "studio-2/b.json"})
+    for (const auto* file : {"secret.json", "studio/index.html", "studio/cues.js", "studio/assets/a.PNG",
+                             "studio/assets/a.glb", "studio-2/b.json"})
         writeTestFile(outside.filePath(file), "bytes");
     QFile::link(outside.filePath("secret.json"), outside.filePath("studio/assets/link.json"));
     const RigFiles files(outside.filePath("studio"));
@@ -51,10 +55,14 @@ TEST(RigFiles, ServesOnlyThePagesOwnFiles)
     using enum WebPage::Refusal;
     EXPECT_EQ(files("POST", RigFiles::home()).error(), unsupportedURL);
     const std::pair<const char*, WebPage::Refusal> refused[] = {
-        {"sollerin://other/index.html", unsupportedURL}, {"https://studio/index.html", unsupportedURL},
-        {"sollerin://studio/cues.js", unsupportedURL}, {"sollerin://studio/assets/a.glb", unsupportedURL},
-        {"sollerin://studio/assets/../../secret.json", fileDoesNotExist}, {"sollerin://studio/assets/..%2F..%2Fstudio-2/b.json", fileDoesNotExist},
-        {"sollerin://studio/assets/link.json", fileDoesNotExist}, {"sollerin://studio/stage.js", fileDoesNotExist}};
+        {"sollerin://other/index.html", unsupportedURL},
+        {"https://studio/index.html", unsupportedURL},
+        {"sollerin://studio/cues.js", unsupportedURL},
+        {"sollerin://studio/assets/a.glb", unsupportedURL},
+        {"sollerin://studio/assets/../../secret.json", fileDoesNotExist},
+        {"sollerin://studio/assets/..%2F..%2Fstudio-2/b.json", fileDoesNotExist},
+        {"sollerin://studio/assets/link.json", fileDoesNotExist},
+        {"sollerin://studio/stage.js", fileDoesNotExist}};
     for (const auto& [url, refusal] : refused)
         EXPECT_EQ(files("GET", QUrl(url)).error(), refusal) << url;
 }
@@ -62,7 +70,9 @@ TEST(RigFiles, ServesOnlyThePagesOwnFiles)
 TEST(CharacterStudio, ExportsOnlyBinaryGltf2WithinTheLimit)
 {
     const QByteArray header("glTF\2\0\0\0", 8);
-    const auto accepted = [](const QByteArray& bytes) { return CharacterStudio::exportedFile({{"data", encodeBase64(bytes)}}).has_value(); };
+    const auto accepted = [](const QByteArray& bytes) {
+        return CharacterStudio::exportedFile({{"data", encodeBase64(bytes)}}).has_value();
+    };
     EXPECT_TRUE(accepted(header));
     EXPECT_FALSE(accepted(QByteArray("glTF\1\0\0\0", 8)));
     EXPECT_FALSE(accepted(header.leftJustified(20'971'521)));

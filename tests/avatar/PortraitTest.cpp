@@ -23,7 +23,10 @@ constexpr QRect room(0, 0, 120, 720);
 
 Json steadyScore(const Json& mouthEvents)
 {
-    return {{"duration", 2}, {"energy", std::vector(200, 1.0)}, {"mouth", mouthEvents}, {"beats", Json::array({{1, 1, 1, 2}})}};
+    return {{"duration", 2},
+            {"energy", std::vector(200, 1.0)},
+            {"mouth", mouthEvents},
+            {"beats", Json::array({{1, 1, 1, 2}})}};
 }
 
 TEST(PortraitTimeline, ShapesTheMouthFromTheScore)
@@ -36,13 +39,15 @@ TEST(PortraitTimeline, ShapesTheMouthFromTheScore)
     EXPECT_EQ(timeline.pose(1.1, true).nod, 0);
     for (const double outside : {-0.1, 2.0, std::nan("")})
         EXPECT_EQ(timeline.pose(outside), PortraitPose());
-    EXPECT_EQ(PortraitTimeline(merged(steadyScore(Json::array()), {{"speechWindows", Json::array()}})).pose(1), PortraitPose());
+    EXPECT_EQ(PortraitTimeline(merged(steadyScore(Json::array()), {{"speechWindows", Json::array()}})).pose(1),
+              PortraitPose());
     EXPECT_EQ(PortraitTimeline({{"duration", 1e300}, {"energy", {1, 1}}, {"mouth", "none"}}).pose(1e200).open, 0);
 }
 
 TEST(PortraitPose, SpeechOwnsTheLipsAndReducedMotionStopsTheRest)
 {
-    const PortraitPose pose{.open = 0.5, .nod = 1, .expression = {{"press", 1}, {"cornerL", 1}, {"yaw", 9}, {"roll", std::nan("")}}};
+    const PortraitPose pose{
+        .open = 0.5, .nod = 1, .expression = {{"press", 1}, {"cornerL", 1}, {"yaw", 9}, {"roll", std::nan("")}}};
     const auto moving = pose.uniforms(2.4, {}, {});
     EXPECT_THAT(moving[6], testing::ElementsAre(0, 0.28f, 0, 0));
     EXPECT_THAT(moving[3], testing::ElementsAre(0, 0.35f, 0, 0));
@@ -60,11 +65,12 @@ TEST(PortraitRenderer, EveryControlChangesItsOwnPartOfThePicture)
         const auto renderer = PortraitRenderer::create(host).value();
         const auto draw = [&](const PortraitPose& pose) { return renderer->frame({.pose = pose}).value(); };
         const auto rest = draw({});
-        const std::pair<const char*, QRect> channels[] = {{"blink", eyes}, {"gazeX", eyes}, {"gazeY", eyes}, {"lower", eyes},
-            {"widen", eyes}, {"browL", brows}, {"browR", brows}, {"inner", brows}, {"knit", brows}, {"press", mouth},
-            {"cornerL", mouth}, {"cornerR", mouth}, {"part", mouth}, {"purse", mouth}, {"bite", mouth}, {"cheek", figure},
-            {"nose", figure}, {"yaw", figure}, {"pitch", figure}, {"roll", figure}, {"leanIn", figure}, {"leanBack", figure},
-            {"shrug", figure}, {"drop", figure}, {"breath", figure}};
+        const std::pair<const char*, QRect> channels[] = {
+            {"blink", eyes},    {"gazeX", eyes},      {"gazeY", eyes},   {"lower", eyes},   {"widen", eyes},
+            {"browL", brows},   {"browR", brows},     {"inner", brows},  {"knit", brows},   {"press", mouth},
+            {"cornerL", mouth}, {"cornerR", mouth},   {"part", mouth},   {"purse", mouth},  {"bite", mouth},
+            {"cheek", figure},  {"nose", figure},     {"yaw", figure},   {"pitch", figure}, {"roll", figure},
+            {"leanIn", figure}, {"leanBack", figure}, {"shrug", figure}, {"drop", figure},  {"breath", figure}};
         for (const auto& [channel, area] : channels) {
             const auto moved = draw({.expression = {{channel, 0.7}}});
             EXPECT_GT(changedPixels(rest, moved, area), 60) << channel;
@@ -73,7 +79,8 @@ TEST(PortraitRenderer, EveryControlChangesItsOwnPartOfThePicture)
 
         const auto open = draw({.open = 0.6});
         EXPECT_EQ(changedPixels(rest, open, eyes), 0);
-        for (const auto part : {&PortraitPose::round, &PortraitPose::spread, &PortraitPose::teeth, &PortraitPose::tongue}) {
+        for (const auto part :
+             {&PortraitPose::round, &PortraitPose::spread, &PortraitPose::teeth, &PortraitPose::tongue}) {
             PortraitPose pose{.open = 0.6};
             pose.*part = 1;
             EXPECT_GT(changedPixels(open, draw(pose), mouth), 60);
@@ -88,7 +95,12 @@ TEST(PortraitRenderer, ExportsFullCameraFramesAtEveryHeight)
     const auto renderer = PortraitRenderer::create(LocalHost::divu).value();
     const auto exported = [&](int height, bool usable) {
         std::promise<std::optional<QByteArray>> frame;
-        renderer->exportFrame({.height = height}, [usable](QImage& picture) { picture.setPixel(0, 0, 0xFF010203); return usable; },
+        renderer->exportFrame(
+            {.height = height},
+            [usable](QImage& picture) {
+                picture.setPixel(0, 0, 0xFF010203);
+                return usable;
+            },
             [&](auto bytes) { frame.set_value(bytes); });
         return frame.get_future().get();
     };
@@ -97,7 +109,10 @@ TEST(PortraitRenderer, ExportsFullCameraFramesAtEveryHeight)
         const auto bytes = exported(height, true).value();
         ASSERT_EQ(bytes.size(), 3'686'400);
         EXPECT_EQ(bytes.first(4), "\3\2\1\xFF");
-        EXPECT_LT(changedPixels(still, QImage(reinterpret_cast<const uchar*>(bytes.data()), 1280, 720, QImage::Format_RGB32), still.rect()), 30'000);
+        EXPECT_LT(changedPixels(still,
+                                QImage(reinterpret_cast<const uchar*>(bytes.data()), 1280, 720, QImage::Format_RGB32),
+                                still.rect()),
+                  30'000);
     }
     EXPECT_FALSE(exported(720, false));
     EXPECT_EQ(renderer->frame({.height = 540}).error().details, "Unsupported portrait preview.");
@@ -127,7 +142,9 @@ TEST(PortraitStage, FollowsItsClockForwardsOnly)
         bool isPlaying() const override { return true; }
         double time = 1;
     };
-    EXPECT_EQ(PortraitStage::create(LocalHost::divu, PortraitRenderer::create(LocalHost::zudiva).value()).error().details, "Prepared portrait mismatch.");
+    EXPECT_EQ(
+        PortraitStage::create(LocalHost::divu, PortraitRenderer::create(LocalHost::zudiva).value()).error().details,
+        "Prepared portrait mismatch.");
 
     const auto stage = PortraitStage::create(LocalHost::divu).value();
     auto clock = std::make_shared<Clock>();
@@ -165,12 +182,14 @@ TEST(Avatar, AcceptsOnlyAWellFormedCatalog)
 {
     const Json divu = {{"id", "divu"}, {"name", "Divu"}, {"artist", "Us"}, {"version", 1}};
     const auto with = [&](const Json& changes, int schema = 1) {
-        return Avatar::parseCatalog(toBytes(Json{{"schemaVersion", schema}, {"avatars", {divu, merged(divu, merged({{"id", "a-1"}}, changes))}}}));
+        return Avatar::parseCatalog(toBytes(
+            Json{{"schemaVersion", schema}, {"avatars", {divu, merged(divu, merged({{"id", "a-1"}}, changes))}}}));
     };
     EXPECT_EQ(with(Json::object()).value().size(), 2);
     EXPECT_FALSE(with(Json::object(), 2));
-    for (const Json& change : {Json{{"id", "divu"}}, Json{{"id", "../x"}}, Json{{"id", "a\n"}}, Json{{"id", QString(49, 'a')}},
-             Json{{"name", QString(65, 'n')}}, Json{{"artist", ""}}, Json{{"version", 0}}})
+    for (const Json& change :
+         {Json{{"id", "divu"}}, Json{{"id", "../x"}}, Json{{"id", "a\n"}}, Json{{"id", QString(49, 'a')}},
+          Json{{"name", QString(65, 'n')}}, Json{{"artist", ""}}, Json{{"version", 0}}})
         EXPECT_EQ(with(change).error().details, "Invalid avatar catalog.") << change;
     EXPECT_FALSE(Avatar::parseCatalog(R"({"schemaVersion":1,"avatars":[]})"));
     EXPECT_FALSE(Avatar::parseCatalog("{"));
@@ -184,12 +203,17 @@ TEST(LocalPreview, ShowsEverySceneWithEitherEngine)
     LocalPreview cpu(nullptr);
     for (const auto& scene : Scene::allCases()) {
         const auto picture = gpu.frame(1, scene).value();
-        EXPECT_LT(changedPixels(picture, cpu.frame(1, scene).value(), picture.rect()), 100) << qPrintable(scene.rawValue());
+        EXPECT_LT(changedPixels(picture, cpu.frame(1, scene).value(), picture.rect()), 100)
+            << qPrintable(scene.rawValue());
     }
     EXPECT_EQ(gpu.engine() + " " + cpu.engine(), "metal cpu");
     EXPECT_EQ(SyntheticFrame::render(Scene::off(), 0)->pixel(640, 360), 0xFF000000);
-    EXPECT_GT(changedPixels(*SyntheticFrame::render(Scene::intro(), 1), *SyntheticFrame::render(Scene::intro(), 1, true), eyes), 500);
-    EXPECT_EQ(changedPixels(*SyntheticFrame::render(Scene::intro(), 2.4), *SyntheticFrame::render(Scene::intro(), 2.4, true), eyes), 0);
+    EXPECT_GT(changedPixels(*SyntheticFrame::render(Scene::intro(), 1),
+                            *SyntheticFrame::render(Scene::intro(), 1, true), eyes),
+              500);
+    EXPECT_EQ(changedPixels(*SyntheticFrame::render(Scene::intro(), 2.4),
+                            *SyntheticFrame::render(Scene::intro(), 2.4, true), eyes),
+              0);
 }
 
 } // namespace

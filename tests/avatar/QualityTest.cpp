@@ -16,7 +16,8 @@ using Mode = AvatarQuality::Mode;
 
 TEST(AvatarBudget, DropsWhenATenthOfABatchIsLate)
 {
-    for (const auto& [samples, late, tier] : {std::tuple{20, 2, Tier::standard}, {21, 2, Tier::detailed}, {5, 1, Tier::detailed}, {2, 2, Tier::detailed}}) {
+    for (const auto& [samples, late, tier] :
+         {std::tuple{20, 2, Tier::standard}, {21, 2, Tier::detailed}, {5, 1, Tier::detailed}, {2, 2, Tier::detailed}}) {
         AvatarBudget budget;
         for (int frame = 0; frame < samples; ++frame)
             budget.observe(double(frame) / (samples - 1), {.missed = frame < late}, Tier::ultra, Tier::minimum);
@@ -52,7 +53,9 @@ TEST(AvatarQuality, TheLastLimitThatLowersTheTierGivesTheReason)
         {Mode::automatic, {AvatarQuality::hardwareLimit(768 << 20)}, {Tier::standard, Reason::hardware, true}},
         {Mode::automatic, {.conditions = {ThermalState::critical}}, {Tier::minimum, Reason::thermal, true}},
         {Mode::automatic, {.conditions = {ThermalState::fair}}, {Tier::standard, Reason::warming}},
-        {Mode::automatic, {.conditions = {ThermalState::fair, MemoryPressure::warning}}, {Tier::compact, Reason::memory, true}},
+        {Mode::automatic,
+         {.conditions = {ThermalState::fair, MemoryPressure::warning}},
+         {Tier::compact, Reason::memory, true}},
         {Mode::automatic, {.conditions = {.lowPower = true}, .allocation = 0.9}, {Tier::economy, Reason::lowPower}},
         {Mode::battery, {.allocation = 0.85}, {Tier::economy, Reason::battery}},
         {Mode::battery, {.allocation = 0.96}, {Tier::economy, Reason::memory, true}},
@@ -67,8 +70,9 @@ TEST(AvatarQuality, KeepsSettingsForEachModeAndIgnoresBrokenOnes)
     defaults.set("avatar.gpu.v1.quality", {{"automatic", false}, {"minimum", 1}, {"maximum", 2}});
     AvatarQuality quality(defaults, Tier::ultra);
     GPUControls controls(quality);
-    for (const auto* refused : {"{}", R"({"minimum":5})", R"({"target":8})", R"({"minimum":2.5})", R"({"minimum":true})",
-             R"({"automatic":1})", R"({"reset":false})", R"({"reset":true,"minimum":1})"})
+    for (const auto* refused :
+         {"{}", R"({"minimum":5})", R"({"target":8})", R"({"minimum":2.5})", R"({"minimum":true})",
+          R"({"automatic":1})", R"({"reset":false})", R"({"reset":true,"minimum":1})"})
         EXPECT_EQ(controls.configure(*parseJson(refused)), refuse(Refusal::invalid)) << refused;
     EXPECT_EQ(controls.configure({{"maximum", 2.0}})["target"], 2);
 
@@ -96,7 +100,8 @@ TEST(PreviewMeasures, ReportOnlyWhatIsFresh)
 {
     PreviewFrameTrend trend;
     GPUHeadroom headroom;
-    for (const auto& [now, frame] : {std::pair<double, AvatarBudget::Frame>{10, {0.01}}, {10.2, {0.005}}, {11.1, {0.01, true}}})
+    for (const auto& [now, frame] :
+         {std::pair<double, AvatarBudget::Frame>{10, {0.01}}, {10.2, {0.005}}, {11.1, {0.01, true}}})
         trend.record(Tier::standard, frame, now);
     EXPECT_EQ(trend.values(11.2), (std::vector{30, -1, 100}));
     EXPECT_TRUE(trend.values(12.7).empty());
@@ -117,11 +122,14 @@ TEST(RenderGraphs, DescribeWhatTheyShow)
 {
     GPUTrend graph;
     graph.refresh({40, 100, 250}, false, "720p · 30 fps", "Automatic");
-    EXPECT_THAT(graph.toolTip().toStdString(), testing::StartsWith("Frame deadline reached · 100% of the target frame interval. "));
+    EXPECT_THAT(graph.toolTip().toStdString(),
+                testing::StartsWith("Frame deadline reached · 100% of the target frame interval. "));
 
     RenderStats stats;
     stats.refresh(720, 30, 240.04, {{"voiceInMs", 1234}, {"pauseMs", 999}, {"asrMs", 12345}, {"chatMs", 300001}});
-    EXPECT_EQ(stats.accessibleDescription(), "Preview 720p, measured — fps, target 30 fps. Voice in 1.23 s, Pause 999 ms, Recognition 12.3 s, Chat —, Voice prep —, Review —.");
+    EXPECT_EQ(
+        stats.accessibleDescription(),
+        "Preview 720p, measured — fps, target 30 fps. Voice in 1.23 s, Pause 999 ms, Recognition 12.3 s, Chat —, Voice prep —, Review —.");
 }
 
 } // namespace

@@ -13,7 +13,8 @@ namespace {
 // The audience window's picture as another program would capture it; null while there is no such window.
 QImage audience()
 {
-    Command search{.executable = "/usr/bin/xdotool", .arguments = {"search", "--onlyvisible", "--name", "^Sollerin.* Screen$"}};
+    Command search{.executable = "/usr/bin/xdotool",
+                   .arguments = {"search", "--onlyvisible", "--name", "^Sollerin.* Screen$"}};
     const auto window = runBounded(search.grantDesktop(), {.timeout = 60s}).value().output.trimmed().toULongLong();
     return window ? QGuiApplication::primaryScreen()->grabWindow(window).toImage() : QImage();
 }
@@ -30,9 +31,15 @@ bool audienceSees(const QColor& background)
 TEST(Presentation, TheSelfCheckPasses)
 {
     InstalledApp::install();
-    Command check{.executable = Bundle(InstalledApp::bundlePath()).program("Sollerin"), .arguments = {"--check-presentation-screen"}};
+    Command check{.executable = Bundle(InstalledApp::bundlePath()).program("Sollerin"),
+                  .arguments = {"--check-presentation-screen"}};
     // The check gives the web engine eight seconds, which a busy machine may need for starting it the first time.
-    EXPECT_TRUE(waitUntil([&] { return runBounded(check.grantDesktop(), {.timeout = 120s})->output == "Presentation screen local checks passed.\n"; }, 180s));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return runBounded(check.grantDesktop(), {.timeout = 120s})->output ==
+                   "Presentation screen local checks passed.\n";
+        },
+        180s));
 }
 
 TEST(Presentation, TheAudienceSeesTheSlateUntilAPreviewIsPresented)
@@ -64,19 +71,29 @@ TEST(Presentation, TheAssistantPresentsFromItsStageUntilTheUserStopsIt)
     const QRegularExpression invitation(R"_(instance "(\w+)" and invitation "(\w+)")_");
     QRegularExpressionMatch offer;
     ASSERT_TRUE(waitUntil([&] { return (offer = invitation.match(QGuiApplication::clipboard()->text())).hasMatch(); }));
-    ASSERT_EQ(codex.call("sollerin_chat_connect", {{"instance", offer.captured(1)}, {"invitation", offer.captured(2)}})["status"], "connected");
+    ASSERT_EQ(codex.call("sollerin_chat_connect",
+                         {{"instance", offer.captured(1)}, {"invitation", offer.captured(2)}})["status"],
+              "connected");
     EXPECT_EQ(codex.call("stage_open")["error"], "denied");
 
-    ASSERT_TRUE(app.press("I consent · Hand over control"));
+    ASSERT_TRUE(app.press("I consent to the displayed AI assistant controlling Sollerin on this Mac"));
     Json receipt = codex.await("stage_open", Json::object(), succeed());
     const auto act = [&](const QString& verb, const Json& params) {
-        receipt = codex.call(verb, merged({{"stageId", receipt["stageId"]}, {"revision", receipt["revision"]}}, params));
+        receipt =
+            codex.call(verb, merged({{"stageId", receipt["stageId"]}, {"revision", receipt["revision"]}}, params));
         EXPECT_TRUE(succeeded(receipt)) << qPrintable(verb) << receipt;
     };
-    act("stage_apply", {{"section", "agenda"}, {"title", "What we decide today, and who follows it up"}, {"selected", 1},
-        {"items", {"Last quarter in numbers", "Whether the pilot grows to all four regions or stays in the north until May", "Next steps 🎯"}}});
+    act("stage_apply",
+        {{"section", "agenda"},
+         {"title", "What we decide today, and who follows it up"},
+         {"selected", 1},
+         {"items",
+          {"Last quarter in numbers", "Whether the pilot grows to all four regions or stays in the north until May",
+           "Next steps 🎯"}}});
     act("screen_click", {{"x", 1000}, {"y", 400}});
-    for (const auto* line : {"Ask about the budget", "Confirm the date of the review with everyone who could not come today", "Thank the hosts"})
+    for (const auto* line :
+         {"Ask about the budget", "Confirm the date of the review with everyone who could not come today",
+          "Thank the hosts"})
         act("screen_type", {{"text", line}});
     act("screen_click", {{"x", 880}, {"y", 250}});
     act("screen_type", {{"text", "Keep the second point short. The figures are in the appendix if anyone asks."}});

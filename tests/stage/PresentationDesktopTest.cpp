@@ -13,10 +13,12 @@ TEST(PageSnapshot, AHostilePageRunsNothingAndConnectsNowhere)
 {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const auto body = QString(R"(<link rel=preconnect href="%1"><link rel=prefetch href="%1"><link rel=stylesheet href="%1">
+    const auto body =
+        QString(R"(<link rel=preconnect href="%1"><link rel=prefetch href="%1"><link rel=stylesheet href="%1">
         <meta http-equiv=refresh content="0;url=%1"><style>@import "%1"; body { margin: 0; background: url(%1) lime }</style>
         <div style="width: 640px; height: 360px; background: blue"></div><img src="%1"><iframe src="%1"></iframe><video src="%1"></video>
-        <script>document.body.style.background = "red"</script>)").arg("http://127.0.0.1:" + QString::number(server.serverPort()));
+        <script>document.body.style.background = "red"</script>)")
+            .arg("http://127.0.0.1:" + QString::number(server.serverPort()));
 
     // The policy is a second line of defence, so the page must be harmless without it too.
     for (const auto& html : {ScreenPage::confined(body), body.toUtf8()}) {

@@ -25,9 +25,13 @@ protected:
     }
     Reply apply(const Json& changes = Json::object())
     {
-        return call("stage_apply", merged({{"section", "agenda"}, {"title", "Plan"}, {"items", {"One", "Two", "Three"}}}, changes));
+        return call("stage_apply",
+                    merged({{"section", "agenda"}, {"title", "Plan"}, {"items", {"One", "Two", "Three"}}}, changes));
     }
-    Reply present(const QString& target) { return call("stage_present", {{"previewID", call("stage_prepare", {{"target", target}})["previewID"]}}); }
+    Reply present(const QString& target)
+    {
+        return call("stage_present", {{"previewID", call("stage_prepare", {{"target", target}})["previewID"]}});
+    }
     std::string tree() { return call("screen_snapshot", {{"view", "tree"}})["tree"]; }
 
     bool allowed = true;
@@ -40,16 +44,25 @@ protected:
 TEST_F(Stage, ARefusedCommandChangesNothing)
 {
     const auto before = status();
-    const std::pair<const char*, const char*> invalid[] = {
-        {"stage_slide", R"({"action":"next"})"}, {"screen_click", R"({"x":628,"y":92})"}, {"screen_click", R"({"x":4294967332,"y":92})"},
-        {"screen_type", R"({"text":"no focus"})"}, {"stage_clipboard", R"({"action":"paste"})"}, {"stage_timer", R"({"action":"start"})"},
-        {"stage_timer", R"({"action":"start","seconds":7201})"}, {"stage_timer", R"({"action":"pause","seconds":1})"},
-        {"stage_browser", R"({"url":"https://127.0.0.1/"})"}, {"stage_prepare", R"({"target":"blank"})"},
-        {"screen_snapshot", R"({"view":"desktop"})"}, {"stage_close", R"({"force":true})"}, {"stage_erase", "{}"}};
+    const std::pair<const char*, const char*> invalid[] = {{"stage_slide", R"({"action":"next"})"},
+                                                           {"screen_click", R"({"x":628,"y":92})"},
+                                                           {"screen_click", R"({"x":4294967332,"y":92})"},
+                                                           {"screen_type", R"({"text":"no focus"})"},
+                                                           {"stage_clipboard", R"({"action":"paste"})"},
+                                                           {"stage_timer", R"({"action":"start"})"},
+                                                           {"stage_timer", R"({"action":"start","seconds":7201})"},
+                                                           {"stage_timer", R"({"action":"pause","seconds":1})"},
+                                                           {"stage_browser", R"({"url":"https://127.0.0.1/"})"},
+                                                           {"stage_prepare", R"({"target":"blank"})"},
+                                                           {"screen_snapshot", R"({"view":"desktop"})"},
+                                                           {"stage_close", R"({"force":true})"},
+                                                           {"stage_erase", "{}"}};
     for (const auto& [verb, params] : invalid)
         EXPECT_EQ(call(verb, *parseJson(params)), refuse(Refusal::invalid)) << verb << params;
-    for (const Json& change : {Json{{"section", "other"}}, Json{{"title", QString(49, 'x')}}, Json{{"title", "a\u2028b"}}, Json{{"selected", 3}},
-             Json{{"items", Json::array()}}, Json{{"items", {"1", "2", "3", "4", "5"}}}, Json{{"title", "a" + QString(400, QChar(0x301))}}})
+    for (const Json& change :
+         {Json{{"section", "other"}}, Json{{"title", QString(49, 'x')}}, Json{{"title", "a\u2028b"}},
+          Json{{"selected", 3}}, Json{{"items", Json::array()}}, Json{{"items", {"1", "2", "3", "4", "5"}}},
+          Json{{"title", "a" + QString(400, QChar(0x301))}}})
         EXPECT_EQ(apply(change), refuse(Refusal::invalid)) << change;
     EXPECT_EQ(call("stage_blank", {{"revision", 0}}), refuse(Refusal::stale));
     EXPECT_EQ(call("screen_snapshot", {{"view", "browser"}}), refuse(Refusal::unavailable));
@@ -73,7 +86,10 @@ TEST_F(Stage, KeepsEightSlidesAndFourLines)
         call("screen_type", {{"text", line}});
         stage.appendTurn(line);
     }
-    EXPECT_THAT(tree(), HasSubstr("Stage · Slide 6 👨‍👩‍👧\nOne / Two / Three\nNotes · abcabc\nSignals · \nQueue · 2 / 3 / 4 / 5\nResults · \nTranscript · 2 / 3 / 4 / 5\n"));
+    EXPECT_THAT(
+        tree(),
+        HasSubstr(
+            "Stage · Slide 6 👨‍👩‍👧\nOne / Two / Three\nNotes · abcabc\nSignals · \nQueue · 2 / 3 / 4 / 5\nResults · \nTranscript · 2 / 3 / 4 / 5\n"));
 
     const auto jpeg = decodeBase64(*textAt(call("screen_snapshot", {{"view", "workspace"}}), "image")).value();
     EXPECT_LE(jpeg.size(), 44'000);

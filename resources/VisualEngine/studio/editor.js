@@ -109,7 +109,7 @@ class Editor {
     controls.hidden = false;
     controls.replaceChildren(
       heading("Look"), ...this.#savedLooks(),
-      row("Name", element("input", { id: "title", type: "text", value: look.title, maxLength: maxTitleLength, placeholder: "Name it to keep it in your looks",
+      row("Name", element("input", { id: "title", type: "text", value: look.title, maxLength: maxTitleLength, placeholder: "To keep it in your looks",
         oninput: ({ target }) => (look.title = target.value.trim()) })),
       heading("Face and hair"),
       this.#swatches("Skin", "skin"), this.#swatches("Eyes", "eyes"), this.#swatches("Hair colour", "hair"),

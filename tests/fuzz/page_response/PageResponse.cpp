@@ -10,7 +10,8 @@ void fuzzOne(const QByteArray& input)
 {
     if (const auto body = ScreenPage::document(input)) {
         const auto head = input.first(input.indexOf("\r\n\r\n")).toLower();
-        if (!input.endsWith(body->toUtf8()) || head.mid(8, 5) != " 200 " || !head.contains("text/html") || head.contains("\r\nlocation:"))
+        if (!input.endsWith(body->toUtf8()) || head.mid(8, 5) != " 200 " || !head.contains("text/html") ||
+            head.contains("\r\nlocation:"))
             std::abort();
     }
     if (const auto address = ScreenPage::url(QString::fromUtf8(input))) {
