@@ -65,7 +65,7 @@ TEST_F(Conversation, PairsByCodeAndAnswersTwoSpokenQuestions)
     storePermission(Permission::microphone, PermissionStatus::notDetermined);
     InstalledApp app;
     ASSERT_TRUE(runOnDesktop("xdotool", {"keydown", "alt"}));
-    ASSERT_TRUE(app.press("Connect chat…"));
+    ASSERT_TRUE(app.press("Connect Codex…"));
     ASSERT_TRUE(app.shows("Pairing code"));
     ASSERT_TRUE(runOnDesktop("xdotool", {"keyup", "alt"}));
     ASSERT_TRUE(app.press("Copy request"));
@@ -98,14 +98,14 @@ TEST_F(Conversation, PairsByCodeAndAnswersTwoSpokenQuestions)
     EXPECT_TRUE(app.shows("Voice session stopped. Your microphone is off."));
     saveScreenshot("conversation-ended");
     ASSERT_TRUE(app.press("Done"));
-    EXPECT_TRUE(app.shows("Connect chat…"));
+    EXPECT_TRUE(app.shows("Connect Codex…"));
 }
 
 TEST_F(Conversation, PairsByInvitationAndTalksNaturallyAfterTheHandover)
 {
     InstalledApp app;
     Assistant codex;
-    ASSERT_TRUE(app.press("Connect chat…"));
+    ASSERT_TRUE(app.press("Connect Codex…"));
     ASSERT_TRUE(app.press("Copy Codex prompt"));
     const QStringList offer = copied(R"_(instance "(\w+)" and invitation "(\w+)")_");
     const Json invitation = {{"instance", offer.value(1)}, {"invitation", offer.value(2)}};
@@ -131,7 +131,7 @@ TEST_F(Conversation, PairsByInvitationAndTalksNaturallyAfterTheHandover)
     const int reader = codex.begin("chat_next");
     ASSERT_TRUE(app.press("Withdraw Consent"));
     EXPECT_FALSE(succeeded(codex.finish(reader)));
-    EXPECT_TRUE(app.shows("Connect chat…"));
+    EXPECT_TRUE(app.shows("Connect Codex…"));
 }
 
 TEST_F(Conversation, RehearsesWithGeneratedQuestions)
