@@ -6,7 +6,7 @@ import { replyIssue } from "../pairing/turns.mjs";
 
 const pollMilliseconds = 50_000;
 
-// A chat needs a moment to ask again after a quiet poll, and has not left because of it.
+// A chat needs a moment to ask again after a quiet poll or a turn, and has not left because of it.
 const pollGapMilliseconds = 20_000;
 
 const rememberedSupersededTurns = 16;
@@ -121,8 +121,8 @@ export class ChatRelay {
         clearTimeout(quiet);
         hungUp.removeEventListener("abort", left);
         this.#reader = null;
-        if (reply.status === "waiting") this.#readerGap = setTimeout(() => this.#report(false), pollGapMilliseconds);
-        else this.#report(false);
+        if (reply.status === "waiting") this.#expectReader();
+        else if (!reply.ok) this.#report(false);
         resolve(reply);
       };
       hungUp.addEventListener("abort", left);
@@ -130,6 +130,11 @@ export class ChatRelay {
       clearTimeout(this.#readerGap);
       this.#report(true);
     });
+  }
+
+  #expectReader() {
+    clearTimeout(this.#readerGap);
+    if (!this.#reader && !this.#ended) this.#readerGap = setTimeout(() => this.#report(false), pollGapMilliseconds);
   }
 
   #report(active) {
@@ -147,7 +152,7 @@ export class ChatRelay {
     if (candidate && command === "reply") return refuse("invalid", { message: "Answer or skip a candidate turn." });
     if (!candidate && command === "skip") return refuse("invalid", { message: "An addressed turn needs a reply." });
     if (command === "skip") {
-      this.#turn = null;
+      this.#closeTurn();
       this.#options.emit("attribution_skipped");
       return { ok: true, status: "skipped" };
     }
@@ -164,5 +169,6 @@ export class ChatRelay {
   #closeTurn(reply) {
     this.#turn?.settle?.(reply);
     this.#turn = null;
+    this.#expectReader();
   }
 }

@@ -1,4 +1,3 @@
-#include "Sollerin/common/LaunchSettings.h"
 #include "platform/audio/Pcm.h"
 #include "platform/core/Defaults.h"
 #include "platform/speech/Recognizer.h"
@@ -32,8 +31,6 @@ protected:
     Conversation()
     {
         Defaults::standard().removeAll();
-        // With the head at rest, whatever moves in the face is speech.
-        Defaults::standard().set("avatar.noIdle", true);
         storePermission(Permission::microphone, PermissionStatus::authorized);
     }
 
@@ -49,6 +46,20 @@ protected:
     static QString heardAt(Recorder& speakers)
     {
         return Recognizer::load()->transcribe(pcmFromFloats(speakers.samples())).value().text;
+    }
+
+    /// Looks at the host's mouth in the window, which opens in the middle of the screen.
+    static bool teethShow()
+    {
+        QScreen* const screen = QGuiApplication::primaryScreen();
+        const QPoint corner = screen->geometry().center() - QPoint(205, 95);
+        const QImage mouth = screen->grabWindow(0, corner.x(), corner.y(), 70, 46).toImage();
+        int whitePixels = 0;
+        for (int y = 0; y < mouth.height(); ++y) {
+            for (int x = 0; x < mouth.width(); ++x)
+                whitePixels += qBlue(mouth.pixel(x, y)) > 210;
+        }
+        return whitePixels > 20;
     }
 
     static bool asks(const InstalledApp& app, const QString& question)
@@ -84,8 +95,9 @@ TEST_F(Conversation, PairsByCodeAndAnswersTwoSpokenQuestions)
         EXPECT_EQ(textAt(question, "text"), QString(turn.question).remove(',').remove('?'));
 
         Recorder speakers("desk-speakers", Recognizer::sampleRate);
+        EXPECT_FALSE(teethShow());
         auto reply = chat.run("reply", question, turn.answer);
-        ASSERT_TRUE(app.shows("Divu is speaking"));
+        EXPECT_TRUE(waitUntil(teethShow));
         saveScreenshot("conversation-speaking");
         EXPECT_EQ(reply.answer()["status"], "accepted");
         EXPECT_THAT(heardAt(speakers).toStdString(), testing::HasSubstr(turn.keywords.toStdString()));
@@ -112,7 +124,7 @@ TEST_F(Conversation, PairsByInvitationAndTalksNaturallyAfterTheHandover)
     ASSERT_EQ(codex.call("sollerin_chat_connect", invitation)["status"], "connected");
     EXPECT_EQ(codex.call("sollerin_chat_connect", invitation)["error"], "denied");
 
-    ASSERT_TRUE(app.press("I consent · Hand over control"));
+    ASSERT_TRUE(app.press("I consent to the displayed AI assistant controlling Sollerin on this Mac"));
     ASSERT_TRUE(succeeded(codex.await("mac_handover", {{"action", "listen"}}, {{"ok", true}})));
 
     for (const Turn& turn : turns) {
