@@ -46,8 +46,9 @@ void drawWords(QPainter& painter, const QString& word)
     write("YOUR TEST WORD", 13, bold, mint, {36, 229});
     write(word, 83, bold, ui::color::white, {32, 131});
     write("Ask your host to read it, then spell it.", 19, medium, {218, 233, 232}, {37, 86});
-    painter.fillRect(fromBottom(QRectF(37, 45, 26, 3)), mint);
-    write("LOCAL REHEARSAL", 11, medium, {203, 223, 229}, {74, 42});
+    // Clear of the AI notice, which the stage lays over the bottom of the slide.
+    painter.fillRect(fromBottom(QRectF(37, 59, 26, 3)), mint);
+    write("LOCAL REHEARSAL", 11, medium, {203, 223, 229}, {74, 56});
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "Sollerin/conversation/PersonalChatSettings.h"
+#include "platform/audio/AudioServer.h"
 #include "platform/security/Digest.h"
 #include "tests/conversation/SessionFixture.h"
+#include "tests/support/sound/Sound.h"
 #include "tests/support/speech/Spoken.h"
 
 namespace sollerin {
@@ -139,6 +141,36 @@ TEST_F(PersonalChat, RefusesTheOtherClientAndAMicrophoneThatIsNotAllowed)
     storePermission(Permission::microphone, PermissionStatus::denied);
     primary->click();
     EXPECT_EQ(endReasons, std::vector{Diagnostics::Reason::permission});
+}
+
+TEST_F(PersonalChat, APresentationWaitsForTheMeetingsSharedSound)
+{
+    presentation = true;
+    make();
+    ASSERT_TRUE(pairs());
+    primary->click();
+    EXPECT_EQ(state->text(), "Waiting for sound");
+    EXPECT_EQ(session->phase(), Phase::ready);
+}
+
+TEST_F(PersonalChat, NeverFollowsTheDefaultOutputToAnotherDevice)
+{
+    const auto chooseOutput = [](const QString& uid) {
+        runOnDesktop("pw-metadata", {"0", "default.configured.audio.sink", "{\"name\":\"" + uid + "\"}", "Spa:String:JSON"});
+        return waitUntil([device = awaitDevice(uid)] { return audioGraph()->defaultOutput == device; });
+    };
+    const QString reply = QString("The boat leaves at nine. ").repeated(11).trimmed();
+    make(PracticeInput::excerpt);
+    session->readExcerpt(reply);
+    ASSERT_TRUE(reaches(Phase::speaking));
+    EXPECT_TRUE(chooseOutput("BlackHole16ch_UID"));
+    EXPECT_TRUE(reaches(Phase::finished));
+    EXPECT_EQ(message->text(), "Playback stopped because the output device changed.");
+
+    make(PracticeInput::excerpt);
+    session->readExcerpt(reply);
+    EXPECT_EQ(message->text(), "Playback stopped. Check the Mac’s audio output.");
+    EXPECT_TRUE(chooseOutput("desk-speakers"));
 }
 
 TEST_F(PersonalChat, ReadsATimedSequenceWithoutAChat)

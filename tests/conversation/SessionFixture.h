@@ -25,6 +25,7 @@ protected:
     {
         session = LiveVoice::create({.code = LiveVoice::drawCode(),
                                      .panel = {state, message, detail, primary, stop, [this] { session.reset(); }},
+                                     .presentation = presentation,
                                      .turnLimit = 30,
                                      .practice = input});
         session->selectedVoice = voiceOf(LocalHost::divu);
@@ -62,6 +63,7 @@ protected:
     ui::Button* const primary = window.add(new ui::Button, {10, 10, 230, 40});
     ui::Button* const stop = window.add(new ui::Button, {260, 10, 230, 40});
     std::vector<Diagnostics::Reason> endReasons;
+    bool presentation = false;
     ScriptChat chat;
     std::shared_ptr<LiveVoice> session;
 };

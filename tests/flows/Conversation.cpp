@@ -146,7 +146,7 @@ TEST_F(Conversation, PairsByInvitationAndTalksNaturallyAfterTheHandover)
     EXPECT_TRUE(app.shows("Connect Codex…"));
 }
 
-TEST_F(Conversation, RehearsesWithGeneratedQuestions)
+TEST_F(Conversation, RehearsesWithGeneratedAndWithSpokenQuestions)
 {
     InstalledApp app({.arguments = {"--practice-room"}});
     ASSERT_TRUE(app.press("Try two samples"));
@@ -156,6 +156,13 @@ TEST_F(Conversation, RehearsesWithGeneratedQuestions)
         ASSERT_TRUE(app.press("Allow once"));
     }
     EXPECT_TRUE(app.shows("2 answers complete"));
+
+    for (const char* button : {"Done", "Use my microphone", "Start listening"})
+        ASSERT_TRUE(app.press(button));
+    ASSERT_TRUE(asks(app, "Divu, what is the weather like today?"));
+    ASSERT_TRUE(app.press("Try again"));
+    ASSERT_TRUE(asks(app, "Divu, read the word."));
+    EXPECT_TRUE(app.shows("Hand raised  ·  1 of 2"));
 }
 
 TEST_F(Conversation, ReadsACopiedReplyAndATimedPhrase)
@@ -176,6 +183,22 @@ TEST_F(Conversation, ReadsACopiedReplyAndATimedPhrase)
     saveScreenshot("conversation-timing");
     ASSERT_TRUE(app.press("Play on this Mac"));
     EXPECT_TRUE(app.shows("5 repetitions · 1000 ms pauses. Played on this Mac."));
+}
+
+TEST_F(Conversation, TakesTheLaunchersTestRepliesThroughTheSimulatedMeeting)
+{
+    InstalledApp app({.arguments = {"--codex-voice", "0123456789AB", "--sdk-test"}, .full = true});
+    ASSERT_TRUE(app.press("Copy request"));
+    const ScriptChat chat{copied(R"_(Use node "([^"]+)" connect)_").value(1), "0123456789AB"};
+    ASSERT_TRUE(chat.run("connect").answer()["ok"]);
+    ASSERT_TRUE(app.press("Start SDK test"));
+    for (const Turn& turn : turns) {
+        ASSERT_TRUE(app.shows("Listening  ·"));
+        const Talker talker(turn.question);
+        EXPECT_EQ(chat.run("reply", chat.run("next").answer(), turn.answer).answer()["status"], "accepted");
+    }
+    EXPECT_TRUE(app.shows("All simulated hand and mic resets passed."));
+    saveScreenshot("conversation-launcher");
 }
 
 } // namespace
