@@ -156,7 +156,8 @@ TEST_F(PersonalChat, APresentationWaitsForTheMeetingsSharedSound)
 TEST_F(PersonalChat, NeverFollowsTheDefaultOutputToAnotherDevice)
 {
     const auto chooseOutput = [](const QString& uid) {
-        runOnDesktop("pw-metadata", {"0", "default.configured.audio.sink", "{\"name\":\"" + uid + "\"}", "Spa:String:JSON"});
+        runOnDesktop("pw-metadata",
+                     {"0", "default.configured.audio.sink", "{\"name\":\"" + uid + "\"}", "Spa:String:JSON"});
         return waitUntil([device = awaitDevice(uid)] { return audioGraph()->defaultOutput == device; });
     };
     const QString reply = QString("The boat leaves at nine. ").repeated(11).trimmed();

@@ -28,7 +28,7 @@ TEST(PracticeSlide, ComesBackFromTheBridgeAsItWasDrawn)
 {
     const QImage slide = PracticeSlide::receive("Maple").value();
     EXPECT_EQ(QByteArrayView(slide.constBits(), slide.sizeInBytes()), PracticeSlide::pixels("Maple").value());
-    EXPECT_EQ(slide.pixelColor(50, 313), QColor(141, 232, 200));
+    EXPECT_EQ(slide.pixelColor(50, 299), QColor(141, 232, 200));
     EXPECT_NE(PracticeSlide::pixels("Maple"), PracticeSlide::pixels("Cedar"));
     EXPECT_FALSE(PracticeSlide::pixels("maple"));
 }
