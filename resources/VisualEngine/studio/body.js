@@ -76,7 +76,7 @@ function arm(side, recipe, build) {
     Joint.at(`${name}Finger${index}`, at(1745, outward)).hold(limb(skin, at(1745, outward), 12, length, side * outward * 0.004)));
   const hand = Joint.at(`${name}Hand`, at(1640)).hold(
     limb(skin, at(1620), 29, 50), ellipsoid(skin, at(1710), [50, 62, 22]), limb(skin, at(1690, 30), 14, 66, side * 0.75), ...fingers);
-  const lower = Joint.at(`${name}LowerArm`, at(1280)).hold(limb(cloth, at(1280), 56, 290), limb(cuff, at(1560), 42, 42), hand);
+  const lower = Joint.at(`${name}LowerArm`, at(1280)).hold(limb(cloth, at(1280), 56, 280), limb(cuff, at(1570), 41, 30), hand);
   const upper = Joint.at(`${name}UpperArm`, at(884)).hold(limb(cloth, at(884), 82, 380), lower);
   return { side, upper, lower, hand, fingers };
 }

@@ -32,9 +32,13 @@ function poseArm({ side, upper, lower, hand, fingers }, pose) {
   const raised = Math.max(pointing, offering);
   upper.position.y = upper.userData.restY + 46 * pose.shrug - 26 * pose.drop + 8 * pose.breath;
   upper.rotation.set(-0.25 * raised, 0, side * 0.1);
-  lower.rotation.set(-2.45 * raised, side * (0.12 * offering + 0.4 * pointing), 0, "YXZ");
-  hand.rotation.set(-0.15 * raised, side * 2.9 * raised, side * -0.3 * raised);
-  fingers.forEach((finger, index) => (finger.rotation.x = -0.15 - (index > 0 ? 2.2 * pointing : 0)));
+  lower.rotation.set(-2.45 * raised, side * (0.12 * offering + 0.1 * pointing), 0, "YXZ");
+  hand.rotation.set(-0.1 * raised, side * 2.9 * raised, side * (0.25 * offering + 0.75 * pointing), "ZYX");
+  fingers.forEach((finger, index) => {
+    const curl = index > 0 ? pointing : 0;
+    finger.rotation.x = -0.15 - 2.6 * curl;
+    finger.scale.y = 1 - 0.5 * curl;
+  });
 }
 
 // The figure that a recipe describes, as joints and meshes that a pose can move.
@@ -70,11 +74,5 @@ export class Character {
     this.chest.rotation.set(0.16 * lean, 0.2 * pose.yaw, -0.06 * pose.roll);
     this.chest.position.y = this.chest.origin.y + 11 * pose.breath + 14 * pose.shrug - 8 * pose.drop;
     for (const arm of this.arms) poseArm(arm, pose);
-  }
-
-  dispose() {
-    this.root.traverse((part) => {
-      for (const resource of [part.geometry, part.material, part.material?.map]) resource?.dispose();
-    });
   }
 }

@@ -60,12 +60,12 @@ function eyeball(side, jaw, material) {
 
 function lashes(side, { jaw, makeUp }, morphs, material) {
   const rows = [1, 0].map((outward) =>
-    steps(24).map((share) => {
-      const along = mix(-1, makeUp ? 1.16 : 1.04, share);
-      const thickness = (makeUp ? mix(3, 10, share) : 5) * Math.min(share * 8 + 0.3, (1 - share) * 7, 1);
+    steps(32).map((share) => {
+      const along = mix(-1, makeUp ? 1.2 : 1.04, share);
+      const thickness = (makeUp ? mix(3, 10, share) : 5) * Math.min(share * 8 + 0.3, (1 - share) * 6, 1);
       const x = side * (eye.x + eye.halfWidth * along);
-      const y = upperLid(along) - 42 * Math.max(along - 1, 0) + 1 - outward * thickness;
-      return { at: [x, y, depth(x, y, jaw) + 2.5 + 2 * outward] };
+      const y = upperLid(along) - 34 * Math.max(along - 1, 0) + 1 - outward * thickness;
+      return { at: [x, y, depth(x, y, jaw) + 4 + 3 * outward] };
     }));
   return new Mesh(sheet(rows, { morphs }), material);
 }

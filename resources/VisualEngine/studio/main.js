@@ -5,11 +5,11 @@ import { readLook } from "./look.js";
 import { View } from "./view.js";
 
 const fail = () => send("failure");
-const canvas = document.querySelector("canvas");
+const canvas = document.getElementById("figure");
 addEventListener("error", fail);
 canvas.addEventListener("webglcontextlost", fail);
 
 const look = readLook(seed.host, seed.profile);
-const view = new View(canvas, seed.height);
+const view = new View(canvas, document.getElementById("room"), seed.height);
 view.dress(look.recipe);
 (seed.edit ? startEditor : startLive)(view, look);

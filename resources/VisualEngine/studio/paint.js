@@ -1,5 +1,5 @@
 // The character's textures, painted from its recipe in the figure's own units.
-import { CanvasTexture, Color, LinearFilter, LinearMipmapNearestFilter, SRGBColorSpace } from "three";
+import { CanvasTexture, Color, LinearMipmapNearestFilter, SRGBColorSpace } from "three";
 import { canvasArea, eye, lowerLid, mouth, upperLid } from "./face.js";
 import { mix, randomFrom, steps } from "./shapes.js";
 
@@ -130,10 +130,12 @@ export function torsoTexture({ skin, jacket, shirt, collar }, opening, layers) {
   });
 }
 
-export function roomTexture({ wall }) {
-  const soft = 11;
-  const texture = painting({ left: -836, top: 0, size: 1672, height: 941 }, 640, tint(wall, "#d6e2e0"), (brush) => {
-    brush(oval(-140, 340, 720, 620), blend(wall, "#fff4e4", 0.4), { soft: 170 });
+// Far out of focus: the webcam's status badge is only ever placed on a background without edges.
+export function roomPicture({ wall }) {
+  const soft = 30;
+  const { image } = painting({ left: -836, top: 0, size: 1672, height: 941 }, 480, tint(wall, "#d6e2e0"), (paint) => {
+    const brush = (path, colour, options) => paint(path, blend(colour, wall, 0.32), options);
+    paint(oval(-140, 340, 720, 620), blend(wall, "#fff4e4", 0.4), { soft: 170 });
     brush("M-900 -50H-620V236H-900ZM-900 264H-620V640H-900Z", "#fffdf4", { opacity: 0.85, soft });
     const leaves = [[-560, 500], [-610, 400], [-690, 360], [-770, 410], [-660, 500], [-750, 550], [-570, 640], [-840, 600], [-650, 660], [-770, 690]];
     leaves.forEach(([x, y], index) => {
@@ -149,5 +151,5 @@ export function roomTexture({ wall }) {
     brush("M692 600h16v90h-16Z", "#9b7650", { soft });
     brush("M655 500H745L772 610H628Z", "#fff4d8", { soft });
   });
-  return Object.assign(texture, { minFilter: LinearFilter, generateMipmaps: false });
+  return image;
 }

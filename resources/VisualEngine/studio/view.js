@@ -1,41 +1,47 @@
-import { DirectionalLight, HemisphereLight, PerspectiveCamera, Scene, WebGLRenderer } from "three";
+import { PerspectiveCamera, Scene, WebGLRenderer } from "three";
 import { Character, metresPerUnit } from "./character.js";
-import { roomTexture } from "./paint.js";
+import { stageMaterial } from "./lighting.js";
+import { roomPicture } from "./paint.js";
 import { mix, scenePoint } from "./shapes.js";
 
 const cameraDistance = 3200;
 const stillSize = { width: 1280, height: 720 };
+// Wide enough for both arms.
+const figureAspect = 4 / 3;
 
-function light(color, intensity, position) {
-  const lamp = new DirectionalLight(color, intensity);
-  lamp.position.set(...position);
-  return lamp;
+function release({ geometry, material }) {
+  for (const resource of [geometry, material, material?.uniforms.picture.value]) resource?.dispose();
 }
 
-// The lit character in its room, on the page's canvas.
+// The character in its room. The room is a still picture behind the figure's canvas, because a software driver pays
+// dearly for every smoothed pixel.
 export class View {
   #renderer;
+  #room;
+  #character;
   #scene = new Scene();
-  #camera = new PerspectiveCamera(20, 16 / 9, 1, 2.4);
-  #still = Object.assign(document.createElement("canvas"), stillSize);
+  #camera = new PerspectiveCamera(20, figureAspect, 1, 2.4);
+  #still = Object.assign(document.createElement("canvas"), stillSize).getContext("2d", { alpha: false, willReadFrequently: true });
 
-  constructor(canvas, height) {
-    this.#renderer = new WebGLRenderer({ canvas, antialias: true });
-    this.#scene.add(new HemisphereLight("#ffffff", "#e3c9c0", 1.8), light("#fffaf2", 1.6, [-0.5, 0.4, 1]), light("#e6f0ff", 1, [1, 0.45, -0.45]));
+  constructor(figureCanvas, roomCanvas, height) {
+    this.#renderer = new WebGLRenderer({ canvas: figureCanvas, antialias: true, alpha: true });
+    this.#room = Object.assign(roomCanvas, stillSize).getContext("2d", { alpha: false, willReadFrequently: true });
     this.setHeight(height);
   }
 
   setHeight(height) {
-    if (height !== this.#renderer.domElement.height) this.#renderer.setSize(Math.floor((height * 16) / 9), height, false);
+    if (height !== this.#renderer.domElement.height) this.#renderer.setSize(Math.round(height * figureAspect), height, false);
   }
 
   dress(recipe) {
-    this.character?.root.removeFromParent();
-    this.character?.dispose();
-    this.#scene.background?.dispose();
-    this.character = new Character(recipe);
-    this.#scene.add(this.character.root);
-    this.#scene.background = roomTexture(recipe);
+    const worn = this.#character?.root;
+    this.#character = new Character(recipe);
+    this.#character.root.traverse((part) => part.isMesh && (part.material = stageMaterial(part.material)));
+    this.#scene.clear().add(this.#character.root);
+    // Compiled before the old materials go, so that their shaders are kept.
+    this.#renderer.compile(this.#scene, this.#camera);
+    worn?.traverse(release);
+    this.#room.drawImage(roomPicture(recipe), 0, 0, stillSize.width, stillSize.height);
   }
 
   // Returns only once the picture is finished, so that timing it measures the GPU too.
@@ -45,7 +51,7 @@ export class View {
     this.#camera.lookAt(scenePoint([0, middle, 0]).multiplyScalar(metresPerUnit));
     this.#camera.fov = (360 / Math.PI) * Math.atan(span / 2 / cameraDistance);
     this.#camera.updateProjectionMatrix();
-    this.character.apply(pose);
+    this.#character.apply(pose);
     this.#renderer.render(this.#scene, this.#camera);
 
     const gl = this.#renderer.getContext();
@@ -54,11 +60,9 @@ export class View {
 
   // What was just drawn, as Base64 of a JPEG of the camera's size.
   still() {
-    let source = this.#renderer.domElement;
-    if (source.height !== stillSize.height) {
-      this.#still.getContext("2d", { willReadFrequently: true }).drawImage(source, 0, 0, stillSize.width, stillSize.height);
-      source = this.#still;
-    }
-    return source.toDataURL("image/jpeg", 0.9).split(",")[1];
+    const width = stillSize.height * figureAspect;
+    this.#still.drawImage(this.#room.canvas, 0, 0);
+    this.#still.drawImage(this.#renderer.domElement, (stillSize.width - width) / 2, 0, width, stillSize.height);
+    return this.#still.canvas.toDataURL("image/jpeg", 0.9).split(",")[1];
   }
 }
