@@ -6,6 +6,7 @@
 #include "platform/web/WebPage.h"
 #include "tests/avatar/Pictures.h"
 #include "tests/support/main/Testing.h"
+#include "tests/video/BadgeRoom.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -52,6 +53,7 @@ TEST(Character, SpeaksAndBlinksForTheCameraWithoutBeingShown)
     stage.updateFace({{"noIdle", 1}});
     const auto rest = still(stage);
     ASSERT_EQ(rest.size(), QSize(1280, 720));
+    EXPECT_EQ(cornersWithRoomForBadge(rest), 4);
 
     const auto clock = std::make_shared<Clock>();
     stage.play({{"duration", 2}, {"energy", std::vector(200, 0.68)}, {"mouth", Json::array({{1, 0, 1}})}}, 0, clock);

@@ -86,7 +86,7 @@ TEST(PortraitRenderer, EveryControlChangesItsOwnPartOfThePicture)
             EXPECT_GT(changedPixels(open, draw(pose), mouth), 60);
         }
         renderer->style.distance = 1;
-        EXPECT_GT(changedPixels(rest, draw({}), room), 1000);
+        EXPECT_GT(changedPixels(rest, draw({}), figure), 50'000);
     }
 }
 

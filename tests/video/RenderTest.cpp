@@ -1,8 +1,20 @@
 #include "Sollerin/avatar/PortraitStage.h"
 #include "Sollerin/video/AvatarFeed.h"
 #include "tests/support/main/Testing.h"
+#include "tests/video/BadgeRoom.h"
 
 using namespace sollerin;
+
+TEST(AvatarFeed, EveryPortraitLeavesRoomForTheBadgeAtEveryCorner)
+{
+    for (const auto host : localHostWords.cases()) {
+        const auto renderer = PortraitRenderer::create(host).value();
+        for (const float distance : {0.0f, 0.5f, 1.0f}) {
+            renderer->style.distance = distance;
+            EXPECT_EQ(cornersWithRoomForBadge(renderer->frame({}).value()), 4) << qPrintable(nameOf(host)) << distance;
+        }
+    }
+}
 
 TEST(AvatarFeed, RendersOneFrameAtATimeAndDropsOneWhoseOverlaysChanged)
 {

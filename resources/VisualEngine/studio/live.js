@@ -15,6 +15,7 @@ export function startLive(view, look) {
   let previewRevision = 0;
   let lastFrame = null;
   let due = 0;
+  let timer;
 
   function draw(request) {
     const start = seconds();
@@ -30,10 +31,9 @@ export function startLive(view, look) {
   // A timer and not animation frames: those come at the display's rate, which a target rate need not divide.
   function tick() {
     due = Math.max(due + 1 / rate, seconds());
-    const cameraJustDrew = lastFrame !== null && seconds() - lastFrame < 0.5 / rate;
     if (paused || document.hidden) lastFrame = null;
-    else if (!cameraJustDrew) draw();
-    setTimeout(tick, (due - seconds()) * 1000);
+    else draw();
+    timer = setTimeout(tick, (due - seconds()) * 1000);
   }
 
   const handlers = {
@@ -60,8 +60,12 @@ export function startLive(view, look) {
   };
   window.cameraFrame = (request) => {
     draw(request);
-    due = Math.max(due, seconds());
-    return view.still();
+    const still = view.still();
+    // The camera's frame is on screen too, and takes the place of the next one.
+    clearTimeout(timer);
+    due = seconds() + 1 / rate;
+    timer = setTimeout(tick, 1000 / rate);
+    return still;
   };
 
   // The first picture compiles the shaders, and must not count as a late frame.

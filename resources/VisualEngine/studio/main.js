@@ -10,6 +10,6 @@ addEventListener("error", fail);
 canvas.addEventListener("webglcontextlost", fail);
 
 const look = readLook(seed.host, seed.profile);
-const view = new View(canvas, document.getElementById("room"), seed.height);
+const view = new View(canvas, document.getElementById("room"), seed);
 view.dress(look.recipe);
 (seed.edit ? startEditor : startLive)(view, look);

@@ -13,18 +13,28 @@ function release({ geometry, material }) {
   for (const resource of [geometry, material, material?.uniforms.picture.value]) resource?.dispose();
 }
 
-// The character in its room. The room is a still picture behind the figure's canvas, because a software driver pays
-// dearly for every smoothed pixel.
+function hasSoftwareDriver() {
+  const gl = new OffscreenCanvas(1, 1).getContext("webgl2");
+  const name = gl.getParameter(gl.getExtension("WEBGL_debug_renderer_info")?.UNMASKED_RENDERER_WEBGL ?? gl.RENDERER);
+  gl.getExtension("WEBGL_lose_context")?.loseContext();
+  return /llvmpipe|softpipe|swiftshader|software/i.test(name);
+}
+
+// The character in its room. The room is a still picture behind the figure's canvas, so that a frame draws only what
+// moves.
 export class View {
   #renderer;
   #room;
+  #multisampled;
   #character;
   #scene = new Scene();
   #camera = new PerspectiveCamera(20, figureAspect, 1, 2.4);
   #still = Object.assign(document.createElement("canvas"), stillSize).getContext("2d", { alpha: false, willReadFrequently: true });
 
-  constructor(figureCanvas, roomCanvas, height) {
-    this.#renderer = new WebGLRenderer({ canvas: figureCanvas, antialias: true, alpha: true });
+  constructor(figureCanvas, roomCanvas, { height, edit }) {
+    // Multisampling would halve a software driver's frame rate, which only the editor can afford.
+    this.#multisampled = edit || !hasSoftwareDriver();
+    this.#renderer = new WebGLRenderer({ canvas: figureCanvas, antialias: this.#multisampled, alpha: true });
     this.#room = Object.assign(roomCanvas, stillSize).getContext("2d", { alpha: false, willReadFrequently: true });
     this.setHeight(height);
   }
@@ -62,7 +72,9 @@ export class View {
   still() {
     const width = stillSize.height * figureAspect;
     this.#still.drawImage(this.#room.canvas, 0, 0);
-    this.#still.drawImage(this.#renderer.domElement, (stillSize.width - width) / 2, 0, width, stillSize.height);
+    // Half a pixel off, each pixel is the mean of four, which takes the steps out of the edges.
+    const offset = this.#multisampled ? 0 : 0.5;
+    this.#still.drawImage(this.#renderer.domElement, (stillSize.width - width) / 2 + offset, offset, width, stillSize.height);
     return this.#still.canvas.toDataURL("image/jpeg", 0.9).split(",")[1];
   }
 }
