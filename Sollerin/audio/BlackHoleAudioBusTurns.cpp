@@ -47,7 +47,7 @@ BlackHoleAudioBus::Time BlackHoleAudioBus::turnEnd(Route route, std::optional<do
 BlackHoleBuffer* BlackHoleAudioBus::start(Route route, std::optional<double> waitForSpeech)
 {
     const bool mic = route == Route::mic;
-    const auto& opposite = turn(mic ? Route::speaker : Route::mic);
+    auto& opposite = turn(mic ? Route::speaker : Route::mic);
     if (!admits(route, waitForSpeech) || turn(route) || (opposite && !monitoring_) || !live() || !selects(route))
         return nullptr;
     const auto peer = client(route, Check::full);
@@ -55,6 +55,9 @@ BlackHoleBuffer* BlackHoleAudioBus::start(Route route, std::optional<double> wai
         return nullptr;
     if (!mic || !monitoring_)
         finished_.reset();
+    // Nobody can renew the other direction while a device is being opened, so it gets a window from that verification.
+    if (opposite && selects(mic ? Route::speaker : Route::mic))
+        grantWindows(*opposite, nullptr, hardware_.clock(), *verifiedStart_);
 
     const auto ring = std::make_shared<BlackHoleBuffer>(BlackHoleBuffer::Options{
         .mic = mic,

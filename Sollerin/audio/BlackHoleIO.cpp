@@ -54,11 +54,11 @@ std::function<bool()> BlackHoleIO::open(AudioDeviceId device, AudioProcessId cli
         .channels = mic ? BlackHoleRoutes::micChannels : BlackHoleRoutes::speakerChannels,
         .ended = [ring] { ring->fail(DeviceLoss::streamRouteEvent); },
     };
-    std::shared_ptr stream = AudioStream::open(options, [ring](const AudioCycle& cycle) { ring->process(cycle); });
     std::shared_ptr watch = AudioWatch::create([=](const AudioGraph& graph) {
         if (watchedRoute(graph, client, *ring) != opened)
             ring->fail(DeviceLoss::streamRouteEvent);
     });
+    std::shared_ptr stream = AudioStream::open(options, [ring](const AudioCycle& cycle) { ring->process(cycle); });
     if (!stream || !watch) {
         ring->clear();
         return {};

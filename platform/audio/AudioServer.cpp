@@ -300,7 +300,7 @@ std::shared_ptr<const AudioGraph> audioGraph()
 std::unique_ptr<AudioWatch> AudioWatch::create(AudioServer::Listener listener)
 {
     auto server = AudioServer::shared();
-    return std::unique_ptr<AudioWatch>(server ? new AudioWatch(std::move(server), std::move(listener)) : nullptr);
+    return server ? std::make_unique<AudioWatch>(std::move(server), std::move(listener)) : nullptr;
 }
 
 AudioWatch::AudioWatch(std::shared_ptr<AudioServer> server, AudioServer::Listener listener)

@@ -50,11 +50,10 @@ public:
     // Null when there is no server. The listener must not block. It is also called once, with the present graph,
     // before this returns, so no change can fall between a reading and the start of the watch.
     static std::unique_ptr<AudioWatch> create(AudioServer::Listener listener);
+    AudioWatch(std::shared_ptr<AudioServer> server, AudioServer::Listener listener);
     ~AudioWatch();
 
 private:
-    AudioWatch(std::shared_ptr<AudioServer> server, AudioServer::Listener listener);
-
     std::shared_ptr<AudioServer> server_;
     AudioServer::Listener listener_;
 };

@@ -214,13 +214,15 @@ std::unique_ptr<AudioStream> AudioStream::open(const Options& options, Process p
     pw_properties* properties = pw_properties_new(PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
     pw_properties_setf(properties, PW_KEY_TARGET_OBJECT, "%u", options.device);
     pw_properties_set(properties, PW_KEY_STREAM_DONT_REMIX, options.remix ? "false" : "true");
+    // One lock for both steps: in between, the connection's thread would be busy with the server's answers.
+    const PipeWireConnection::Lock lock(*server->connection());
     const bool byHand = state->plays && device->microphoneOnly;
     if (!state->connect(properties, options.name, byHand ? PW_STREAM_FLAG_NONE : PW_STREAM_FLAG_AUTOCONNECT))
         return nullptr;
     if (byHand) {
-        state->linker = AudioWatch::create([stream = state.get(), id = options.device](const AudioGraph& changed) {
-            stream->linkByHand(changed, id);
-        });
+        state->linker =
+            std::make_unique<AudioWatch>(server, [stream = state.get(), id = options.device](
+                                                     const AudioGraph& changed) { stream->linkByHand(changed, id); });
     }
     return std::unique_ptr<AudioStream>(new AudioStream(std::move(state)));
 }

@@ -31,6 +31,7 @@ protected:
             return peer;
         };
         hardware.open = [this](AudioDeviceId, AudioProcessId, std::shared_ptr<BlackHoleBuffer> ring) {
+            milliseconds += openingMilliseconds;
             (ring->mic() ? micRing : speakerRing) = ring;
             return [this] { return closes; };
         };
@@ -56,6 +57,7 @@ protected:
 
     std::uint64_t milliseconds = 1000;
     std::uint64_t verificationMilliseconds = 0;
+    std::uint64_t openingMilliseconds = 0;
     std::optional<BlackHoleRoutes> routes = BlackHoleRoutes{7, 8};
     std::optional<AudioProcessId> peer = zoom;
     bool permitted = true;
@@ -196,6 +198,15 @@ TEST_F(PairBus, ALiveSessionStreamsBothWaysExtendsWithinItsLimitAndEndsWithoutAL
     EXPECT_TRUE(bus->setInterruptionMonitoring(false));
     EXPECT_FALSE(audio->firstLoss());
     EXPECT_EQ(snapshot()["consumedFrames"], 1000);
+}
+
+TEST_F(PairBus, ASlowOpeningDoesNotCostTheOtherDirectionItsWindow)
+{
+    ASSERT_TRUE(bus->setInterruptionMonitoring(true) && audio->openSpeaker());
+    milliseconds += 45;
+    openingMilliseconds = 140;
+    EXPECT_TRUE(audio->openMic());
+    EXPECT_TRUE(audio->capture());
 }
 
 TEST_F(PairBus, ALossInOneDirectionSilencesTheOther)
