@@ -12,7 +12,7 @@ const stage = { stageId: text("The stageId of the latest stage reply."), revisio
 const previewID = text("The previewID of the prepared image.");
 const url = text("The https address of a public page.");
 const counts = record("The counts ignored, promoted and uncertain.");
-const tier = { type: "integer", description: "A render tier, as gpu_status numbers them." };
+const tier = { ...integer(0, 7), description: "A render tier, from minimum to ultra." };
 
 const room = {
   control_peer: ["Checks that Sollerin recognises this tool server, and as which client."],
@@ -42,7 +42,7 @@ const room = {
   voice_preview: ["Plays a sample of the host's voice."],
   speech_timing_preview: [
     "Asks the user to play a phrase several times with a fixed pause.",
-    takes({ phrase: text("A short phrase."), repeats: { type: "integer" }, pauseMs: { type: "integer" } }),
+    takes({ phrase: text("A short phrase."), repeats: integer(2, 12), pauseMs: integer(100, 3000) }),
   ],
   foreground: ["Brings the main window to the front."],
   background: ["Hides the main window and keeps Sollerin running."],
@@ -262,7 +262,7 @@ const meetings = {
     "Opens a consent check for a realtime session in a meeting.",
     takes(
       { people: integer(1, 16), seconds: integer(15, 7200), avatar: flag() },
-      { announce: flag(), method: text("How answers are collected; spoken asks each person aloud.") },
+      { announce: flag(), method: word("host", "spoken") },
     ),
   ],
   consent_control: [

@@ -180,6 +180,60 @@ TEST_F(AssistantControl, GatesAnswerInTheirOrder)
           {{"stop", none, "ok"}, {"configure", {{"client", "claude"}}, "ok"}, {"gpu_status", none, "denied"}});
 }
 
+TEST_F(AssistantControl, EachOwnerAnswersItsActions)
+{
+    InstalledApp app;
+    Assistant codex;
+    codex.await("control_peer", none, recognised);
+
+    // Each with a key of its owner's reply.
+    const Json status{{"action", "status"}};
+    const std::tuple<const char*, Json, const char*> readings[] = {
+        {"software_update", status, "progress"},
+        {"conversation_memory", status, "revision"},
+        {"personal_chat_settings", status, "keepListening"},
+        {"branding", status, "pending"},
+        {"live_preferences", status, "settings"},
+        {"sdk_policy", status, "sdkInstalled"},
+        {"meeting_route_status", none, "revision"},
+        {"gpu_status", none, "voiceTiming"},
+        {"gpt_live_access", status, "reason"},
+        {"diagnostics", status, "retentionDays"},
+        {"live_feed_status", none, "phase"},
+        {"consent_status", none, "missing"},
+        {"face_status", none, "canApply"},
+        {"backchannel_history", none, "session"},
+        {"backchannel_get", none, "counts"},
+        {"handoff_status", none, "phase"},
+        {"call_status", none, "routeUse"},
+        {"devices_agreements", none, "mediaApproved"},
+        {"devices_status", none, "soloNoReview"},
+        {"profiles_list", none, "profiles"},
+        {"signals_list", none, "signals"},
+    };
+    for (const auto& [tool, params, key] : readings) {
+        const Reply reply = codex.call(tool, params);
+        EXPECT_TRUE(succeeded(reply) && hasKey(reply, key)) << tool << ' ' << reply;
+    }
+
+    const std::tuple<const char*, const char*, const char*> switches[] = {
+        {"viewer_open", "viewer_close", "viewer"},
+        {"background", "foreground", "background"},
+        {"screen_open", "screen_stop", "screenAudience"},
+        {"voice_preview", "stop", "phase"},
+    };
+    for (const auto& [on, off, key] : switches) {
+        const Json before = codex.call("status")[key];
+        EXPECT_EQ(codex.call(on), succeed()) << on;
+        EXPECT_NE(codex.call("status")[key], before) << on;
+        EXPECT_EQ(codex.call(off), succeed()) << off;
+        EXPECT_EQ(codex.call("status")[key], before) << off;
+    }
+
+    EXPECT_EQ(codex.call("speech_timing_preview", {{"phrase", "Oh"}, {"repeats", 3}, {"pauseMs", 500}}), succeed());
+    EXPECT_EQ(outcome(codex.call("background")), "busy") << "its sheet is open";
+}
+
 TEST_F(AssistantControl, RememberedTrustLivesInTheKeyringAndOutlivesAReinstall)
 {
     const Json request{{"action", "request"}};

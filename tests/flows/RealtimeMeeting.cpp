@@ -84,6 +84,13 @@ TEST(RealtimeMeeting, NothingIsSentUntilEveryoneAgreedAndANewcomerEndsIt)
             return false;
         saveScreenshot("realtime-meeting");
 
+        zoom.change({{"recording", true}});
+        const auto announcesRecording = [&](const Reply&) {
+            return codex.call("live_media", {{"action", "status"}})["notice"] == "recordingAndLive";
+        };
+        if (!whileRunning(codex, announcesRecording))
+            return false;
+
         zoom.change({{"participants", 4}});
         return reaches(codex, "reason", "roster_changed");
     }));
