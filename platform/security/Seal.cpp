@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 const auto sealFile = QStringLiteral("Contents/Seal");
 const auto infoFile = QStringLiteral("Contents/Info.plist");
-const auto programFolder = QStringLiteral("Contents/MacOS/");
+const QStringList programFolders{"Contents/MacOS", "Contents/Library/Audio"};
 constexpr qsizetype maxSealBytes = 4 << 20;
 constexpr qsizetype teamCharacters = 10;
 constexpr size_t maxRememberedSeals = 16;
@@ -173,9 +173,8 @@ std::expected<CodeIdentity, QString> sealOne(const QString& path, const SigningK
     Json programs = Json::object();
     for (const auto& [name, digest] : TRY(digestsToSeal(path))) {
         files[name.toStdString()] = digest.toHex().toStdString();
-        if (name.startsWith(programFolder))
-            programs[name.toStdString()] =
-                identifierOfProgram(name.mid(programFolder.size()), info, identity.identifier);
+        if (const QFileInfo file(name); programFolders.contains(file.path()))
+            programs[name.toStdString()] = identifierOfProgram(file.fileName(), info, identity.identifier);
     }
     const auto body = toBytes(Json{{"identifier", identity.identifier},
                                    {"team", identity.team},

@@ -12,8 +12,8 @@ class SigningKey;
 // Ed25519 signature. The team is derived from the public key, so it outlives rebuilds and updates.
 //
 // A bundle inside a bundle has a seal of its own and stays valid when it is copied out. A program in "Contents/MacOS"
-// has the bundle's identifier if it is the bundle's executable, else the one that the Info.plist dictionary
-// "SLProgramIdentifiers" gives for its name, else the bundle's identifier, a dot and its name.
+// or "Contents/Library/Audio" has the bundle's identifier if it is the bundle's executable, else the one that the
+// Info.plist dictionary "SLProgramIdentifiers" gives for its name, else the bundle's identifier, a dot and its name.
 //
 // Every check may run on any thread, and is cheap once the digests are cached.
 struct CodeIdentity {
