@@ -106,14 +106,22 @@ TEST_F(DevicesInMeeting, OutsideProgramsSeeAndHearTheHostOnOurOwnDevices)
         if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved") ||
             !app.press("Done") || !waitUntil([&] { return !app.find("Run local check"); }))
             return failed(app);
-        if (!commit(codex, {{"route", "native"}, {"mic", true}, {"speaker", true}, {"webcam", true}},
+        if (!commit(codex, {{"route", "native"}, {"mic", true}, {"speaker", false}, {"webcam", true}},
                     "devices_commit") ||
             !reaches(app, "devices_status", {{"ready", true}}) || !showsTheHost(Webcam::uid))
             return failed(app);
         saveScreenshot("devices-native");
 
         Recorder microphone(QString(driver::uidPrefix) + "mic");
-        if (!app.press("Speech timing…") || !app.press("Prepare for review") || !app.press("Send once"))
+        if (!has(codex.call("sollerin_chat_connect"), succeed()) || !app.press("Start listening") ||
+            !reaches(app, "status", {{"phase", "listening"}}))
+            return failed(app);
+        const Talker talker("Divu, can you tell me a short story?");
+        if (!app.press("Send question"))
+            return failed(app);
+        codex.begin("chat_reply",
+                    {{"turnId", codex.call("chat_next")["turnId"]}, {"text", "A small boat sailed across the water."}});
+        if (!app.press("Send once"))
             return failed(app);
         const auto heardOrStopped = [&] { return loudSeconds(microphone.samples()) > 0.3 || microphone.ended(); };
         return waitUntil(heardOrStopped) && !microphone.ended() && succeeded(codex.call("devices_stop")) &&
@@ -169,8 +177,7 @@ TEST_F(DevicesInMeeting, ASoloTurnRunsFromTheUsersConsentToABargeInAndTheWithdra
             return failed(app);
         saveScreenshot("devices-speaking");
         say(zoom, "Wait a moment, I have another question for you.");
-        std::cerr << codex.finish(reply) << " loud " << loudSeconds(zoom.heard()) - before << '\n';
-        if (loudSeconds(zoom.heard()) > before + 4)
+        if (!has(codex.finish(reply), {{"playback", "interrupted"}}) || loudSeconds(zoom.heard()) > before + 4)
             return failed(app);
 
         return has(app.request("status"), {{"devices", true}}) && app.press("Withdraw Consent") &&

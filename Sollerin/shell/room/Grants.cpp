@@ -152,7 +152,7 @@ void PracticeRoom::activateLocalControls()
     session->personalPeerCurrent =
         lifetime_.guard([this, weak = std::weak_ptr(session), peer, server = localServer_->id()] {
             return live_ && live_ == weak.lock() && server && localServer_->id() == server && holdsLocalControl(peer) &&
-                   !shuttingDown_ && !devices_->isOn() && isSelectedChat(peer) &&
+                   !shuttingDown_ && !devices_->isOn() && !feedActive() && isSelectedChat(peer) &&
                    (!macRemembered_ || trustedMac().allowed(selectedClientWord()));
         });
     grantStageTo(peer);
