@@ -68,7 +68,7 @@ public:
     std::function<bool()> validOwner;
     std::function<void()> revokeDelegation;
     std::function<void()> onReveal;
-    std::function<void()> onEnded;
+    std::function<void()> onActiveChanged;
     // The avatar. `express` without a cue clears the face.
     std::function<void(const std::optional<QString>&)> express;
     std::function<void(const QString&)> performCue;

@@ -293,7 +293,7 @@ const realtime = {
   ],
   live_feed_key: ["Asks the user to save or forget the provider key.", takes({ action: word("save", "forget") })],
   live_feed_request: [
-    "Asks the user to approve a realtime session.",
+    "Asks the user to approve a realtime session. For a meeting, first choose the compatibility route with devices_configure.",
     takes(
       {
         mode: word("rehearsal", "screen", "local", "gpt_live"),

@@ -46,6 +46,7 @@ TEST(RealtimeMeeting, NothingIsSentUntilEveryoneAgreedAndANewcomerEndsIt)
         InstalledApp app;
         Assistant codex;
         EXPECT_EQ(codex.call("live_feed_request", plan)["reason"], "virtual_pair_required");
+        EXPECT_TRUE(succeeded(codex.call("devices_configure", {{"route", "compatibility"}, {"mic", true}, {"speaker", true}, {"webcam", false}})));
         zoom.joinOnThePair({{"participants", 3}, {"muted", true}});
 
         const Reply check =

@@ -57,6 +57,9 @@ Reply LiveFeedController::prepareConsent(const Json& params, const Caller& calle
     verification_.reset();
     beginReview(std::nullopt, caller.peer, caller.profile);
     end_ = now() + consentReviewSeconds;
+    // An earlier failure may still be showing beneath the consent card.
+    panel_->hide();
+    notify(onActiveChanged);
     return reply;
 }
 
@@ -173,6 +176,7 @@ void LiveFeedController::prepare(const std::optional<LivePlan>& plan, const Devi
     media_.reset();
     lastMic_.clear();
     log(Diagnostics::Event::review);
+    notify(onActiveChanged);
 }
 
 bool LiveFeedController::focusReview()

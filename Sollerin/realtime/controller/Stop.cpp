@@ -45,7 +45,7 @@ void LiveFeedController::stop(QString reason, Notice notice)
     stopping_ = false;
     if (std::exchange(ownsDevices_, false))
         devices_.stop("Live meeting ended. Check your receiver.");
-    notify(onEnded);
+    notify(onActiveChanged);
     if (notice == Notice::shown && needsExplaining(reason))
         panel_->showFailure(
             {.detail = reason, .code = textAt(diagnostic_, "audioFailure").value_or("unknown"), .paid = paid});

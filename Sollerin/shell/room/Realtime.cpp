@@ -46,7 +46,7 @@ void PracticeRoom::wireRealtime()
         screen_->setBackground(false);
         updateMenu();
     });
-    feed.onEnded = lifetime_.guard([this] {
+    feed.onActiveChanged = lifetime_.guard([this] {
         if (!shuttingDown_)
             updateControls();
     });
