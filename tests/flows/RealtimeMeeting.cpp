@@ -46,7 +46,8 @@ TEST(RealtimeMeeting, NothingIsSentUntilEveryoneAgreedAndANewcomerEndsIt)
         InstalledApp app;
         Assistant codex;
         EXPECT_EQ(codex.call("live_feed_request", plan)["reason"], "virtual_pair_required");
-        EXPECT_TRUE(succeeded(codex.call("devices_configure", {{"route", "compatibility"}, {"mic", true}, {"speaker", true}, {"webcam", false}})));
+        EXPECT_TRUE(succeeded(codex.call(
+            "devices_configure", {{"route", "compatibility"}, {"mic", true}, {"speaker", true}, {"webcam", false}})));
         zoom.joinOnThePair({{"participants", 3}, {"muted", true}});
 
         const Reply check =

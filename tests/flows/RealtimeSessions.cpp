@@ -9,6 +9,9 @@
 #include "tests/support/sound/Sound.h"
 #include "tests/support/speech/Spoken.h"
 
+#include <QClipboard>
+#include <QRegularExpression>
+
 namespace sollerin {
 namespace {
 
@@ -74,6 +77,26 @@ void typeKey(const InstalledApp& app)
 {
     ASSERT_TRUE(app.shows("Private OpenAI project key"));
     ASSERT_TRUE(runOnDesktop("xdotool", {"type", LoopbackProvider::key}));
+}
+
+Reply paidAccess(Assistant& assistant, const Json& request)
+{
+    const Reply status = assistant.call("gpt_live_access", {{"action", "status"}});
+    return assistant.call("gpt_live_access", merged(request, {{"revision", status["revision"]}}));
+}
+
+bool savesKey(const InstalledApp& app, Assistant& assistant)
+{
+    assistant.call("live_feed_key", {{"action", "save"}});
+    typeKey(app);
+    return app.press("Save in Keychain") && awaits(assistant, {{"reason", "key_updated"}, {"keyStored", true}});
+}
+
+bool allowsPaidVoice(const InstalledApp& app, Assistant& assistant)
+{
+    paidAccess(assistant, {{"action", "request"}});
+    return app.press("Allow paid voice") &&
+           assistant.await("gpt_live_access", {{"action", "status"}}, {{"available", true}})["available"] == true;
 }
 
 class RealtimeSessions : public testing::Test {
@@ -166,26 +189,66 @@ TEST_F(RealtimeSessions, TheAssistantStartsPaidVoiceUnderTheAllowanceUntilTheUse
     provider.installApp();
     InstalledApp app;
     Assistant codex;
-    const auto access = [&](const Json& request) {
-        const Reply status = codex.call("gpt_live_access", {{"action", "status"}});
-        return codex.call("gpt_live_access", merged(request, {{"revision", status["revision"]}}));
-    };
     const Json start = {{"action", "start"}, {"seconds", 120}};
 
-    codex.call("live_feed_key", {{"action", "save"}});
-    typeKey(app);
-    ASSERT_TRUE(app.press("Save in Keychain") && awaits(codex, {{"reason", "key_updated"}, {"keyStored", true}}));
-    EXPECT_EQ(access(start), refuse(Refusal::denied));
+    ASSERT_TRUE(savesKey(app, codex));
+    EXPECT_EQ(paidAccess(codex, start), refuse(Refusal::denied));
 
-    access({{"action", "request"}});
-    ASSERT_TRUE(app.press("Allow paid voice"));
-    codex.await("gpt_live_access", {{"action", "status"}}, {{"available", true}});
-    EXPECT_TRUE(succeeded(access(start)));
+    ASSERT_TRUE(allowsPaidVoice(app, codex));
+    EXPECT_TRUE(succeeded(paidAccess(codex, start)));
     ASSERT_TRUE(awaits(codex, {{"providerConnected", true}}));
     saveScreenshot("realtime-delegated");
 
     ASSERT_TRUE(app.press("Revoke access") && awaits(codex, {{"providerClose", "confirmed"}}));
-    EXPECT_EQ(access(start), refuse(Refusal::denied));
+    EXPECT_EQ(paidAccess(codex, start), refuse(Refusal::denied));
+}
+
+TEST_F(RealtimeSessions, APairedChatHandsItsMicrophoneOverToPaidVoice)
+{
+    LoopbackProvider provider;
+    provider.installApp();
+    InstalledApp app;
+    Assistant codex;
+    ASSERT_TRUE(savesKey(app, codex) && allowsPaidVoice(app, codex));
+
+    ASSERT_TRUE(app.press("Connect Codex…") && app.press("Copy Codex prompt"));
+    const QRegularExpression offered(R"_(instance "(\w+)" and invitation "(\w+)")_");
+    QRegularExpressionMatch offer;
+    ASSERT_TRUE(waitUntil([&] { return (offer = offered.match(QGuiApplication::clipboard()->text())).hasMatch(); }));
+    codex.call("sollerin_chat_connect", {{"instance", offer.captured(1)}, {"invitation", offer.captured(2)}});
+    ASSERT_TRUE(app.press("I consent to the displayed AI assistant controlling Sollerin on this Mac"));
+    ASSERT_TRUE(succeeded(codex.await("mac_handover", {{"action", "listen"}}, {{"ok", true}})));
+    codex.await("channel_status", none, {{"phase", "listening"}});
+
+    EXPECT_EQ(paidAccess(codex, {{"action", "start"}, {"seconds", 120}}), refuse(Refusal::denied));
+    // The switch is refused until the microphone has been quiet for a moment.
+    ASSERT_TRUE(waitUntil([&] { return succeeded(paidAccess(codex, {{"action", "switch"}, {"seconds", 120}})); }));
+    ASSERT_TRUE(awaits(codex, {{"providerConnected", true}, {"phase", "listening"}}));
+    saveScreenshot("realtime-from-chat");
+}
+
+TEST_F(RealtimeSessions, TheAssistantReadsTheWindowThatTheUserPicked)
+{
+    const auto other = ChildProcess::launch(
+        Command{.executable = buildPath("tools/text-window"), .arguments = {"Guest 2 raised a hand"}}.grantDesktop());
+    InstalledApp app;
+    Assistant codex;
+    const auto window = [&](const char* action) { return codex.call("live_feed_window", {{"action", action}}); };
+    codex.call("live_feed_request", planWith({{"mode", "screen"}, {"floor", "listen"}, {"window", "text"}}));
+    ASSERT_TRUE(app.press(handOver) && starts(codex));
+    EXPECT_EQ(window("read_text"), refuse(Refusal::denied));
+
+    window("select");
+    ASSERT_TRUE(app.shows("Choose one window to share") && runOnDesktop("xdotool", {"key", "Down"}));
+    saveScreenshot("realtime-picker");
+    ASSERT_TRUE(app.press("Share window"));
+    Reply result;
+    EXPECT_TRUE(waitUntil([&] {
+        window("read_text");
+        result = window("result");
+        return result.dump().contains("raised a hand");
+    })) << result;
+    EXPECT_EQ(window("read_image"), refuse(Refusal::denied));
 }
 
 } // namespace

@@ -19,9 +19,11 @@ TEST(Voices, ARenderedReplyCanBeUnderstood)
 {
     const auto recognizer = Recognizer::load();
     for (const char* option : {"--render-reply", "--render-zudiva"}) {
-        const auto sound = floatsFromPcm(samplesOf<std::int16_t>(render(option, "There are only two people in the room this morning.").output));
-        const auto heard = recognizer->transcribe(pcmFromFloats(resample(sound, 48'000, Recognizer::sampleRate).value()));
-        EXPECT_EQ(heard.value().text, "there are only two people in the room this morning") << option;
+        const auto sound =
+            floatsFromPcm(samplesOf<std::int16_t>(render(option, "Can you tell me a short story?").output));
+        const auto heard =
+            recognizer->transcribe(pcmFromFloats(resample(sound, 48'000, Recognizer::sampleRate).value()));
+        EXPECT_EQ(heard.value().text, "can you tell me a short story") << option;
     }
     for (const QByteArray& text : {QByteArray("Hello\n"), QByteArray("   "), QByteArray("\xff"), QByteArray(281, 'a'),
                                    QByteArray("9999999 ").repeated(30)})
@@ -32,7 +34,12 @@ TEST(Voices, TheUserAndTheAssistantShareProfilesAndSignals)
 {
     InstalledApp app;
     Assistant codex;
-    codex.call("profiles_save", {{"id", "kai"}, {"displayName", "Kai"}, {"wakeName", "Kai"}, {"avatar", "zudiva"}, {"style", "2d"}, {"voice", "ryan"}});
+    codex.call("profiles_save", {{"id", "kai"},
+                                 {"displayName", "Kai"},
+                                 {"wakeName", "Kai"},
+                                 {"avatar", "zudiva"},
+                                 {"style", "2d"},
+                                 {"voice", "ryan"}});
     ASSERT_TRUE(app.press("Host Profiles…"));
     EXPECT_EQ(codex.call("profiles_select", {{"id", "kai"}})["active"]["id"], "kai");
     EXPECT_TRUE(app.shows("Current · Kai (Ryan)"));
