@@ -90,7 +90,7 @@ void LiveVoice::withdrawalConfirmed(const Json& event)
         recognizeJoined(*part);
 }
 
-/// Runs the action once the microphone confirms that the user has said nothing since the part that it is about.
+// Runs the action once the microphone confirms that the user has said nothing since the part that it is about.
 void LiveVoice::resolveInput(Settle settle, const std::optional<QString>& play, std::function<void()> action,
                              int attempt)
 {

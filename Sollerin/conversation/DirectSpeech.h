@@ -8,12 +8,12 @@ namespace sollerin {
 
 class AudioPlayer;
 
-/// Says one text on the default output, for a session that has no avatar to follow it. It starts when it is made and
-/// falls silent when it is destroyed, which its callbacks may do. Main thread.
+// Says one text on the default output, for a session that has no avatar to follow it. It starts when it is made and
+// falls silent when it is destroyed, which its callbacks may do. Main thread.
 class DirectSpeech {
 public:
     struct Callbacks {
-        /// A word of this many UTF-16 units begins.
+        // A word of this many UTF-16 units begins.
         std::function<void(qsizetype length)> word;
         std::function<void(bool reachedEnd)> finished;
     };

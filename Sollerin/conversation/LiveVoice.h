@@ -30,23 +30,23 @@ class SpeechBaseline;
 class VoiceBridge;
 enum class SignalEffect;
 
-/// One voice conversation, from pairing to its end: it captures each question, has its bridge recognise it and pass it
-/// to the chat, and checks and speaks each reply. Nothing is ever retried or replayed; whatever goes wrong ends the
-/// session with one sentence. Main thread. The owner's callbacks may drop the session, which outlives the call.
+// One voice conversation, from pairing to its end: it captures each question, has its bridge recognise it and pass it
+// to the chat, and checks and speaks each reply. Nothing is ever retried or replayed; whatever goes wrong ends the
+// session with one sentence. Main thread. The owner's callbacks may drop the session, which outlives the call.
 class LiveVoice : public std::enable_shared_from_this<LiveVoice> {
 public:
     using Phase = VoicePhase;
     using Client = ChatClient;
     using PracticeInput = sollerin::PracticeInput;
 
-    /// The owner's widgets, which must outlive the session. It takes over the actions of both buttons.
+    // The owner's widgets, which must outlive the session. It takes over the actions of both buttons.
     struct Panel {
         ui::Label* state;
         ui::Label* message;
         ui::Label* detail;
         ui::Button* primary;
         ui::Button* stop;
-        /// Returns the panel to its idle state.
+        // Returns the panel to its idle state.
         std::function<void()> close;
     };
 
@@ -54,18 +54,18 @@ public:
         QString code;
         Panel panel;
         bool presentation = false;
-        /// Replies go through a simulated meeting.
+        // Replies go through a simulated meeting.
         bool sdkTest = false;
         int turnLimit = 2;
-        /// Absent for the launcher's voice test.
+        // Absent for the launcher's voice test.
         std::optional<PracticeInput> practice;
-        /// The rehearsal's test word.
+        // The rehearsal's test word.
         std::optional<QString> challenge;
         LocalHost host = LocalHost::divu;
         Client client = Client::codex;
     };
 
-    /// Set the options and callbacks below, then call one of `start`, `offerSignedChat` and `readExcerpt`.
+    // Set the options and callbacks below, then call one of `start`, `offerSignedChat` and `readExcerpt`.
     static std::shared_ptr<LiveVoice> create(Setup setup);
     ~LiveVoice();
 
@@ -88,11 +88,11 @@ public:
     std::optional<TimedSpeech> timingPlan;
     std::shared_ptr<DeviceAudio> virtualRoute;
     bool soloRequested = false;
-    /// Zoom's microphone is kept open between replies.
+    // Zoom's microphone is kept open between replies.
     bool openRequested = false;
     SoloAddressing addressing;
     SoloIdle soloIdle = SoloIdle::twoMinutes;
-    /// The uptime at which the device session ends.
+    // The uptime at which the device session ends.
     std::optional<double> avatarDeadline;
 
     std::function<void(Phase)> onPracticeState;
@@ -107,19 +107,19 @@ public:
     std::function<void(const QString& reason)> onListeningFailure;
     std::function<void()> onReaderChange;
     std::function<void(const HostProfile&)> onHostProfileApplied;
-    /// At most once.
+    // At most once.
     std::function<void(Diagnostics::Reason)> onPersonalEnd;
-    /// Whether the assistant to whom the user handed over is still the current one.
+    // Whether the assistant to whom the user handed over is still the current one.
     std::function<bool()> personalPeerCurrent;
 
     // Starting and ending
     static bool available();
     void start();
     void readExcerpt(const QString& text);
-    /// Shows the panel of a paired session without a bridge, in an offscreen check only.
+    // Shows the panel of a paired session without a bridge, in an offscreen check only.
     void previewForTest();
     void end(const QString& message);
-    /// The primary button's action, and the Stop or Done button's.
+    // The primary button's action, and the Stop or Done button's.
     void act();
     void leave();
 
@@ -141,7 +141,7 @@ public:
     bool contextual() const;
     bool conversational() const { return contextual() || naturalLocal_; }
     bool withinPersonalChat(double now) const;
-    /// Present exactly while a verified paired chat is live.
+    // Present exactly while a verified paired chat is live.
     std::optional<QString> pairedAssistantTitle() const;
     bool assistantWaiting() const { return assistantWaiting_; }
     bool offRecord() const { return offRecord_; }
@@ -165,7 +165,7 @@ public:
     // Pairing
     static QString drawCode();
     static bool validCode(const QString& text);
-    /// The code, while the session may still be paired by script.
+    // The code, while the session may still be paired by script.
     std::optional<QString> newPairingCode() const;
     QString pairingRequest() const;
     void offerSignedChat(const QString& instance);
@@ -186,12 +186,12 @@ public:
     // Questions
     bool finishLocalInput();
     bool discardLocalDraft();
-    /// Listening on the virtual speaker begins when the chat waits for a question and this one-time check agrees.
+    // Listening on the virtual speaker begins when the chat waits for a question and this one-time check agrees.
     void setReaderStart(std::function<bool()> validate);
     bool hasReaderStart() const { return static_cast<bool>(validateReaderStart_); }
     bool readerOpening() const { return readerOpening_; }
     void cancelReaderStart();
-    /// Why the reader start was refused.
+    // Why the reader start was refused.
     const std::optional<QString>& listeningFailure() const { return listeningFailure_; }
     std::optional<int> soloSecondsLeft() const;
     Json addressingStatus() const;
@@ -201,18 +201,18 @@ public:
         QString first;
         std::optional<QString> rest;
     };
-    /// Why the reply may not be spoken.
+    // Why the reply may not be spoken.
     static std::optional<QString> replyIssue(const QString& reply);
-    /// Cuts a long reply after a sentence that can be spoken while the rest is rendered.
+    // Cuts a long reply after a sentence that can be spoken while the rest is rendered.
     static ReplyParts splitReply(const QString& reply);
-    /// A copied reply as one line.
+    // A copied reply as one line.
     static std::optional<QString> excerptLine(const QString& text);
     bool canSpeak() const;
 
     enum class Audience { thisMac, presentation };
-    /// The default output, if a reply for this audience may be played on it.
+    // The default output, if a reply for this audience may be played on it.
     static std::optional<AudioDeviceId> safeOutput(Audience audience);
-    /// The meeting client's shared-sound device, and whether the enrolled client is the one that provides it.
+    // The meeting client's shared-sound device, and whether the enrolled client is the one that provides it.
     static std::optional<AudioDeviceId> zoomOutput();
     static bool signedDriver();
 
@@ -236,7 +236,7 @@ public:
     QString displayName() const;
     QString wakeName() const;
     LocalHost voiceHost() const { return profileActive_ ? profileActive_->voiceHost() : host; }
-    /// True when the profile was applied, or queued for the next quiet moment.
+    // True when the profile was applied, or queued for the next quiet moment.
     bool installHostProfile(const HostProfile& profile);
 
     // Meeting signals
@@ -259,14 +259,14 @@ private:
         double until;
     };
 
-    /// The time after pairing in which the user can hand the session over to the assistant.
+    // The time after pairing in which the user can hand the session over to the assistant.
     struct StageWindow {
         bool accepted;
         double startBy;
     };
 
     struct CaptureRoute {
-        /// A physical microphone's UID, or the virtual speaker.
+        // A physical microphone's UID, or the virtual speaker.
         using Input = std::variant<QString, AudioDeviceId>;
 
         std::shared_ptr<DeviceAudio> devices;
@@ -293,7 +293,7 @@ private:
 
     struct CaptureFailure {
         QString description;
-        /// The input worked, and nobody spoke.
+        // The input worked, and nobody spoke.
         bool silence;
     };
 
@@ -305,7 +305,7 @@ private:
 
     explicit LiveVoice(Setup setup);
 
-    /// A callback that does nothing once the session is gone, and keeps it alive while it runs.
+    // A callback that does nothing once the session is gone, and keeps it alive while it runs.
     template <typename Function>
     auto weakly(Function function)
     {
@@ -497,11 +497,11 @@ private:
     Phase phase_ = Phase::opening;
     double phaseStarted_ = uptime();
     std::unique_ptr<VoiceBridge> bridge_;
-    /// The one pending wait; a new one replaces it.
+    // The one pending wait; a new one replaces it.
     Timer deadline_;
     int failures_ = 0;
     int completed_ = 0;
-    /// Numbers the captures, so that what an abandoned one still reports can be told apart.
+    // Numbers the captures, so that what an abandoned one still reports can be told apart.
     int request_ = 0;
     bool ongoingLocal_ = false;
     bool naturalLocal_ = false;
@@ -545,12 +545,12 @@ private:
     Timer onsetCheck_;
     PracticeFloor floor_;
     std::unique_ptr<NeuralVoice> neural_;
-    /// Renders the reply, or the rest of one whose first sentence is playing. Dropping it cancels the render.
+    // Renders the reply, or the rest of one whose first sentence is playing. Dropping it cancels the render.
     std::shared_ptr<AvatarVoice> renderer_;
     std::unique_ptr<DirectSpeech> utterance_;
     std::shared_ptr<TakePlayer> localPlayer_;
     std::shared_ptr<MicPlayback> micPlayback_;
-    /// A reply that waits for the user's permission.
+    // A reply that waits for the user's permission.
     std::optional<Take> heldTake_;
     std::optional<QString> nextLine_;
     std::optional<Take> queuedTake_;

@@ -5,11 +5,11 @@
 // The texts that the user pastes into a chat to pair it with a voice session.
 namespace sollerin {
 
-/// Every request of a paired session contains this paragraph.
+// Every request of a paired session contains this paragraph.
 extern const QString assistantAuthority;
 extern const QString zoomInputGuidance;
 
-/// How long the chat is told that the conversation lasts.
+// How long the chat is told that the conversation lasts.
 enum class ChatLength { limited, ongoing, untilStopped };
 
 struct InvitationRequest {

@@ -8,7 +8,7 @@ namespace sollerin {
 
 class Defaults;
 
-/// The user's options for personal chats. They live in the defaults and are read afresh each time. Main thread.
+// The user's options for personal chats. They live in the defaults and are read afresh each time. Main thread.
 class PersonalChatSettings {
 public:
     static constexpr auto reviewAllKey = "speech.reviewAll";
@@ -18,7 +18,7 @@ public:
         bool ongoing;
         bool hideDrafts;
         bool natural;
-        /// Left as it is when absent.
+        // Left as it is when absent.
         std::optional<bool> keepListening;
     };
 
@@ -33,10 +33,10 @@ public:
 
     void set(const Choice& choice);
 
-    /// The assistant's "status" and "configure". Nothing is changed while a conversation or a handover is `active`.
+    // The assistant's "status" and "configure". Nothing is changed while a conversation or a handover is `active`.
     Reply dispatch(const Json& params, bool active);
 
-    /// What the assistant is told when the user hands over; nothing for an unknown scope or client.
+    // What the assistant is told when the user hands over; nothing for an unknown scope or client.
     static std::optional<Reply> guidance(const QString& scope, const QString& client);
 
 private:

@@ -185,7 +185,8 @@ void LiveVoice::showSpeaking(const QString& text)
     display(displayName() + " is speaking", shownReply(text), "Microphone off. Stop interrupts playback.");
 }
 
-// The player's clock, read a little after the first word, says when that word was heard.
+// The player's clock, read once it is past the first word, says when that word was heard. An output that is slow to
+// start has not got there by the first look.
 void LiveVoice::measureStart(const Take& take, double ready)
 {
     if (!localConversation() || !timing_.speechEnd)
@@ -193,11 +194,13 @@ void LiveVoice::measureStart(const Take& take, double ready)
     const auto check = [this, ready, onset = take.speechOnset, played = std::weak_ptr(take.player)] {
         const auto player = played.lock();
         if (!player || player != localPlayer_ || phase_ != Phase::speaking || !player->isPlaying())
-            return;
-        if (const double position = player->currentTime(); position >= onset && position > 0)
+            return onsetCheck_.stop();
+        if (const double position = player->currentTime(); position >= onset && position > 0) {
+            onsetCheck_.stop();
             reportTimes(ready, uptime() - (position - onset));
+        }
     };
-    onsetCheck_.once(Seconds(take.speechOnset) + 100ms, weakly(check));
+    onsetCheck_.repeat(Seconds(take.speechOnset) + 100ms, weakly(check));
 }
 
 void LiveVoice::prepareTail(const QString& rest, const QString& id)

@@ -239,7 +239,7 @@ void LiveVoice::questionMissed(const Json& event)
         retry("Please start with “" + wakeName() + "” and ask again.");
 }
 
-/// In an ongoing chat a miss is no failure. False when that rule does not apply.
+// In an ongoing chat a miss is no failure. False when that rule does not apply.
 bool LiveVoice::resumeLocalMiss(const QString& reason, Phase from)
 {
     if (!ongoingLocal_ || !localVoiceAuthorized_ || phase_ != from || !isOneOf(reason, "silence", "unaddressed"))

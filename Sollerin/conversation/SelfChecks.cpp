@@ -8,8 +8,8 @@
 
 namespace sollerin {
 
-/// The scenarios of the built-in check, each on real sessions that have no bridge. Offscreen, a session that tries to
-/// listen ends instead, which is how several of them see that it tried.
+// The scenarios of the built-in check, each on real sessions that have no bridge. Offscreen, a session that tries to
+// listen ends instead, which is how several of them see that it tried.
 class SessionScenarios {
 public:
     bool allHold()

@@ -23,7 +23,7 @@ inline bool microphoneAuthorized()
     return permissionStatus(Permission::microphone) == PermissionStatus::authorized;
 }
 
-/// As much of a reply as the panel shows.
+// As much of a reply as the panel shows.
 inline QString shownReply(const QString& reply)
 {
     constexpr qsizetype shownGraphemes = 114;

@@ -4,7 +4,7 @@
 
 namespace sollerin {
 
-/// The meeting signals with which the user steers a solo session.
+// The meeting signals with which the user steers a solo session.
 enum class SessionSignal { waitForName, privacyPause, resumeConversation, holdThought };
 
 inline constexpr auto sessionSignalWords = words<SessionSignal>({
@@ -18,7 +18,7 @@ enum class SignalEffect { invalid, unavailable, endSession, pauseForPrivacy, hol
 
 struct SignalSituation {
     VoicePhase phase;
-    /// The participants consented to replies that were not asked for by name.
+    // The participants consented to replies that were not asked for by name.
     bool contextual = false;
     bool nameGate = false;
 };

@@ -13,7 +13,7 @@ constexpr int verifiedRate = 48'000;
 constexpr qsizetype minVerifiedBytes = 960;
 constexpr qsizetype maxVerifiedBytes = 1'920'000;
 
-/// From 0 at 48 dB below full scale to 1 at 4 dB below, over the tenth of a second that was just heard.
+// From 0 at 48 dB below full scale to 1 at 4 dB below, over the tenth of a second that was just heard.
 double speechLevel(std::span<const std::int16_t> samples, double position)
 {
     const auto played = samples.first(std::min(samples.size(), static_cast<std::size_t>(position * verifiedRate)));

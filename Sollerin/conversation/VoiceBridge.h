@@ -6,22 +6,22 @@
 
 namespace sollerin {
 
-/// The bridge process of one voice session and its two pipes of JSON lines. Main thread; it never blocks, and may be
-/// destroyed from its own callbacks. Destroying it closes the bridge's input and gives it a moment to leave.
+// The bridge process of one voice session and its two pipes of JSON lines. Main thread; it never blocks, and may be
+// destroyed from its own callbacks. Destroying it closes the bridge's input and gives it a moment to leave.
 class VoiceBridge {
 public:
     struct Options {
         Command command;
-        /// The bridge's private folder, which is removed once the bridge has gone. Empty when it has none.
+        // The bridge's private folder, which is removed once the bridge has gone. Empty when it has none.
         QString folder;
         qsizetype maxLineBytes;
         std::function<void(const Json&)> onEvent;
-        /// The output ended, or held something other than an object on a line.
+        // The output ended, or held something other than an object on a line.
         std::function<void()> onEnded;
         std::function<void()> onWriteFailed;
     };
 
-    /// Null when the process cannot be launched.
+    // Null when the process cannot be launched.
     static std::unique_ptr<VoiceBridge> launch(Options options);
 
     VoiceBridge(ChildProcess child, Options options);

@@ -45,7 +45,7 @@ inline constexpr auto voicePhaseWords = words<VoicePhase>({
     {VoicePhase::finished, "finished"},
 });
 
-/// Paused by a meeting signal.
+// Paused by a meeting signal.
 constexpr bool isHeld(VoicePhase phase)
 {
     return isOneOf(phase, VoicePhase::privacyPaused, VoicePhase::thoughtHeld);
@@ -61,7 +61,7 @@ inline QString title(ChatClient client)
     return client == ChatClient::claude ? "Claude Code" : "Codex";
 }
 
-/// What a session starts from: a rehearsal with generated or spoken questions, a paired chat, or one given text.
+// What a session starts from: a rehearsal with generated or spoken questions, a paired chat, or one given text.
 enum class PracticeInput { sample, mic, paired, excerpt };
 
 } // namespace sollerin

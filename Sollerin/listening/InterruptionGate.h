@@ -13,8 +13,8 @@
 
 namespace sollerin {
 
-/// Decides, 20 ms at a time, whether a person has started to speak on the meeting line over the host's reply. The line
-/// also carries the reply coming back, so speech that matches the reply is refused as its echo. Safe on any thread.
+// Decides, 20 ms at a time, whether a person has started to speak on the meeting line over the host's reply. The line
+// also carries the reply coming back, so speech that matches the reply is refused as its echo. Safe on any thread.
 class InterruptionGate {
 public:
     enum class Mode { off, natural, command };
@@ -22,11 +22,11 @@ public:
     explicit InterruptionGate(Mode mode);
     ~InterruptionGate();
 
-    /// Arms the gate with the reply as it is played: interleaved stereo 32-bit floats at 48 kHz.
+    // Arms the gate with the reply as it is played: interleaved stereo 32-bit floats at 48 kHz.
     bool begin(QByteArrayView reference48kStereo);
 
-    /// Takes 16 kHz mono 16-bit PCM of the meeting line. When somebody speaks, hands over the last 360 ms and the rest
-    /// of the chunk, and goes idle.
+    // Takes 16 kHz mono 16-bit PCM of the meeting line. When somebody speaks, hands over the last 360 ms and the rest
+    // of the chunk, and goes idle.
     std::optional<QByteArray> push(QByteArrayView pcm);
 
     void clear();
@@ -54,10 +54,10 @@ private:
 
     const Mode mode_;
     std::mutex lock_;
-    /// The reply at 4 kHz, in 16-bit scale; empty while the gate is idle.
+    // The reply at 4 kHz, in 16-bit scale; empty while the gate is idle.
     std::vector<float> reference_;
     std::array<std::int16_t, recentSamples> recent_{};
-    /// The previous and the current frame at 4 kHz.
+    // The previous and the current frame at 4 kHz.
     std::array<float, windowSamples> window_{};
     std::array<float, maxLags> scores_{};
     std::int64_t written_ = 0;

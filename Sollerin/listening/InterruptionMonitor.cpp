@@ -25,7 +25,7 @@ bool ready(DeviceAudio& route)
 
 } // namespace
 
-/// One watched reply.
+// One watched reply.
 struct InterruptionMonitor::Stream : Watch {
     Stream(Watch watch, BlackHoleAudioBus& compatibilityBus)
         : Watch(std::move(watch))
@@ -42,7 +42,7 @@ struct InterruptionMonitor::Stream : Watch {
         speech_pcm::wipe(pendingProbe);
     }
 
-    /// What the line has carried since the last call, at 16 kHz.
+    // What the line has carried since the last call, at 16 kHz.
     std::optional<QByteArray> capture(double now)
     {
         const auto captured = ready(*route) ? route->capture() : std::nullopt;
@@ -83,9 +83,9 @@ struct InterruptionMonitor::Stream : Watch {
     QByteArray stamp;
     InterruptionGate gate;
     SpeakerConverter converter;
-    /// Absent while the acknowledgment filter is off.
+    // Absent while the acknowledgment filter is off.
     std::optional<PhrasePolicy> filter;
-    /// The phrase that is being judged, or all that was said since an interruption.
+    // The phrase that is being judged, or all that was said since an interruption.
     QByteArray carry;
     SpokenCommand command;
     QByteArray pendingProbe;
@@ -190,7 +190,7 @@ void InterruptionMonitor::tick()
         fail();
 }
 
-/// Here and below, false means that the watch cannot go on.
+// Here and below, false means that the watch cannot go on.
 bool InterruptionMonitor::hear(const QByteArray& pcm, double now)
 {
     Stream& stream = *active_;

@@ -9,28 +9,28 @@ namespace sollerin {
 
 class MicPlayback;
 
-/// Listens to the meeting line while one reply plays into the meeting, and reports somebody who speaks over it. Own it
-/// on the main thread, where its callbacks run and may destroy it; its state lives on its worker.
+// Listens to the meeting line while one reply plays into the meeting, and reports somebody who speaks over it. Own it
+// on the main thread, where its callbacks run and may destroy it; its state lives on its worker.
 class InterruptionMonitor {
 public:
     struct Watch {
-        /// Over the compatibility pair, confirmed for the meeting client.
+        // Over the compatibility pair, confirmed for the meeting client.
         std::shared_ptr<DeviceAudio> route;
-        /// Not playing yet.
+        // Not playing yet.
         std::shared_ptr<MicPlayback> output;
         InterruptionGate::Mode mode;
         bool filterAcknowledgments = false;
-        /// The backchannel settings.
+        // The backchannel settings.
         Json policy = Json::object();
         std::optional<double> baseline;
 
-        /// Asks whether a short phrase was only an acknowledgment; see `resolveAcknowledgment`.
+        // Asks whether a short phrase was only an acknowledgment; see `resolveAcknowledgment`.
         std::function<void(std::int64_t sequence, const QByteArray& wav)> classify;
-        /// In natural mode, once at most and only while the reply plays.
+        // In natural mode, once at most and only while the reply plays.
         std::function<void()> speech;
-        /// In command mode, each utterance as a WAV, while the reply plays.
+        // In command mode, each utterance as a WAV, while the reply plays.
         std::function<void(const QByteArray& wav)> probe;
-        /// The monitor has stopped by itself.
+        // The monitor has stopped by itself.
         std::function<void()> lost;
     };
 
@@ -39,11 +39,11 @@ public:
 
     bool start(Watch watch);
     void cancel();
-    /// After the reply, hands over the open capture with what was said since an interruption, so that no word is lost.
+    // After the reply, hands over the open capture with what was said since an interruption, so that no word is lost.
     std::optional<SpeakerResume> transfer();
 
     void resolveAcknowledgment(std::int64_t sequence, bool ignore);
-    /// True when the reply has ended with a phrase still undecided; `then` runs once that is settled.
+    // True when the reply has ended with a phrase still undecided; `then` runs once that is settled.
     bool waitForAcknowledgment(std::function<void()> then);
 
 private:

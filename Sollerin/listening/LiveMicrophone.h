@@ -8,17 +8,17 @@ namespace sollerin {
 
 class MicCapture;
 
-/// Captures the user's spoken question from the physical microphone, as a 16 kHz mono WAV. It is used, and calls back,
-/// on the main thread; the audio is handled on a queue of its own.
+// Captures the user's spoken question from the physical microphone, as a 16 kHz mono WAV. It is used, and calls back,
+// on the main thread; the audio is handled on a queue of its own.
 class LiveMicrophone {
 public:
     using Result = std::expected<QByteArray, MicFailure>;
 
-    /// An end of speech in a continuous capture.
+    // An end of speech in a continuous capture.
     struct Endpoint {
-        /// The whole question so far.
+        // The whole question so far.
         QByteArray wav;
-        /// The quiet time that ended it, in milliseconds.
+        // The quiet time that ended it, in milliseconds.
         int silence = 0;
         double uptime = 0;
         std::uint64_t token = 0;
@@ -26,11 +26,11 @@ public:
 
     struct Request {
         QString expectedUID;
-        /// Waits for the speaker to begin, however long that takes.
+        // Waits for the speaker to begin, however long that takes.
         bool ongoing = false;
-        /// Offers the question so far while the speaker pauses.
+        // Offers the question so far while the speaker pauses.
         std::function<void(const QByteArray&)> prepare;
-        /// Makes an ongoing capture continuous: it listens on after each end of speech, and `done` only hears failures.
+        // Makes an ongoing capture continuous: it listens on after each end of speech, and `done` only hears failures.
         std::function<void(const Endpoint&)> onEndpoint;
         std::function<void()> onContinuation;
         std::function<void(const Result&)> done;
@@ -41,30 +41,30 @@ public:
 
     static std::optional<QString> allowedInputUID();
 
-    /// Proves the listening rules on synthetic sound, without a device or a permission.
+    // Proves the listening rules on synthetic sound, without a device or a permission.
     static bool selfTest();
 
-    /// A capture that cannot start reports its failure before this returns.
+    // A capture that cannot start reports its failure before this returns.
     void start(Request request);
-    /// Ends the question, or in continuous mode the current segment, now.
+    // Ends the question, or in continuous mode the current segment, now.
     void finish();
-    /// Drops the capture without a word to its callbacks.
+    // Drops the capture without a word to its callbacks.
     void cancel();
 
-    /// Each accepts the last delivered endpoint if the user has stayed quiet since. A seal ends the capture; an advance
-    /// listens on for a new question.
+    // Each accepts the last delivered endpoint if the user has stayed quiet since. A seal ends the capture; an advance
+    // listens on for a new question.
     bool sealIfQuiet(std::uint64_t token);
     bool advanceIfQuiet(std::uint64_t token);
-    /// Drops a capture that has heard no voice.
+    // Drops a capture that has heard no voice.
     bool cancelIfQuiet();
 
     bool continuousActive() const { return current_ && request_.onEndpoint; }
 
-    /// The quiet time that ended the last delivered question, and the uptime at which it did.
+    // The quiet time that ended the last delivered question, and the uptime at which it did.
     std::optional<int> endpointMilliseconds() const { return endpointMilliseconds_; }
     std::optional<double> endpointTime() const { return endpointTime_; }
 
-    /// The input level from 0 to 1, at most eight times a second.
+    // The input level from 0 to 1, at most eight times a second.
     std::function<void(double)> onLevel;
 
 private:

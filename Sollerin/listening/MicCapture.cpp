@@ -157,7 +157,7 @@ void MicCapture::takeSamples()
     }
 }
 
-/// False when the audio ended the capture.
+// False when the audio ended the capture.
 bool MicCapture::take(const QByteArray& pcm)
 {
     if (continuous()) {

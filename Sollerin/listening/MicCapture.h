@@ -12,8 +12,8 @@ namespace sollerin {
 class AudioStream;
 class SerialQueue;
 
-/// One capture from one approved physical input. It lives on its owner's queue: only `cancel` may be called from
-/// elsewhere, and every report is made on the queue.
+// One capture from one approved physical input. It lives on its owner's queue: only `cancel` may be called from
+// elsewhere, and every report is made on the queue.
 class MicCapture : public std::enable_shared_from_this<MicCapture> {
 public:
     struct Outcome {
@@ -24,18 +24,18 @@ public:
 
     struct Reports {
         std::function<void(double)> level;
-        /// Absent when no early previews are wanted.
+        // Absent when no early previews are wanted.
         std::function<void(QByteArray)> prepare;
-        /// Present in continuous mode only.
+        // Present in continuous mode only.
         std::function<void(MicCaptureWindow::Event)> event;
-        /// Once at most, and never after the capture was cancelled or sealed.
+        // Once at most, and never after the capture was cancelled or sealed.
         std::function<void(Outcome)> completion;
     };
 
     MicCapture(SerialQueue& queue, QString expectedUID, MicCaptureWindow::Listening listening);
     ~MicCapture();
 
-    /// Recorded samples as the turn tracker takes them.
+    // Recorded samples as the turn tracker takes them.
     static QByteArray pcmOf(std::span<const float> samples);
 
     void begin(Reports reports);
@@ -43,7 +43,7 @@ public:
     void cancel();
     void fail(MicFailure failure);
 
-    /// Whether a continuous capture is still sound. One that is not closes itself with its failure.
+    // Whether a continuous capture is still sound. One that is not closes itself with its failure.
     bool canPublish();
     std::optional<QByteArray> deliver(const MicCaptureWindow::Endpoint& endpoint);
     bool resolveIfQuiet(std::uint64_t token, MicCaptureWindow::Resolution resolution);

@@ -10,24 +10,24 @@
 
 namespace sollerin {
 
-/// Keeps the clock and the segments of one microphone capture: when it has stalled or run too long and, in continuous
-/// mode, the parts of a question that the speaker goes on with. A plain value that is told the time.
+// Keeps the clock and the segments of one microphone capture: when it has stalled or run too long and, in continuous
+// mode, the parts of a question that the speaker goes on with. A plain value that is told the time.
 class MicCaptureWindow {
 public:
-    /// Monotonic time.
+    // Monotonic time.
     using Instant = std::chrono::nanoseconds;
 
     enum class Step { collecting, complete, stalled };
 
-    /// Whether the 20 seconds count from the start, or the window waits for the speaker to begin.
+    // Whether the 20 seconds count from the start, or the window waits for the speaker to begin.
     enum class Listening { limited, ongoing };
 
-    /// What happens to the capture once a delivered endpoint is accepted.
+    // What happens to the capture once a delivered endpoint is accepted.
     enum class Resolution { seal, advance };
 
     struct Endpoint {
         std::uint64_t token;
-        /// The length of the question so far, in bytes of PCM.
+        // The length of the question so far, in bytes of PCM.
         qsizetype count;
         int milliseconds;
         double time;
@@ -39,19 +39,19 @@ public:
 
     Step step(Instant at) const;
 
-    /// Takes audio in single mode.
+    // Takes audio in single mode.
     Step append(QByteArrayView bytes, Instant at);
 
-    /// Takes audio in continuous mode. Every failure, here and in `finishSegment`, discards the window.
+    // Takes audio in continuous mode. Every failure, here and in `finishSegment`, discards the window.
     std::expected<std::vector<Event>, MicFailure> continueCapture(QByteArrayView bytes, Instant at, double uptime);
 
-    /// Closes the current segment on request; nothing when it holds no voice and earlier ones await a decision.
+    // Closes the current segment on request; nothing when it holds no voice and earlier ones await a decision.
     std::expected<std::optional<Endpoint>, MicFailure> finishSegment(Instant at, double uptime);
 
-    /// The WAV of an endpoint, once, and only while no newer one has been delivered.
+    // The WAV of an endpoint, once, and only while no newer one has been delivered.
     std::optional<QByteArray> deliver(std::uint64_t token, qsizetype count);
 
-    /// Accepts the latest delivered endpoint, provided that audio still arrives and the line has stayed quiet.
+    // Accepts the latest delivered endpoint, provided that audio still arrives and the line has stayed quiet.
     bool resolve(std::uint64_t token, Resolution resolution, Instant at);
 
     void discard();

@@ -33,7 +33,7 @@ const QByteArray silence(frameBytes, '\0');
 const QByteArray tone = frameOf([](int index) { return kilohertzSine(index) * 3200; });
 const QByteArray hum = frameOf([](int) { return 128.0; });
 
-/// Uniform noise some decibels below a loud tone, the same on every run.
+// Uniform noise some decibels below a loud tone, the same on every run.
 class Noise {
 public:
     explicit Noise(double decibels)
@@ -56,7 +56,7 @@ private:
     std::uint32_t state_ = 7;
 };
 
-/// Whether the turn stays open through all of these frames.
+// Whether the turn stays open through all of these frames.
 bool staysOpen(MicTurn& turn, const QByteArray& frame, int count)
 {
     for (int fed = 0; fed < count; ++fed) {
@@ -66,7 +66,7 @@ bool staysOpen(MicTurn& turn, const QByteArray& frame, int count)
     return true;
 }
 
-/// Whether the turn ends with the last of these frames and no sooner.
+// Whether the turn ends with the last of these frames and no sooner.
 bool endsWith(MicTurn& turn, const QByteArray& frame, int count)
 {
     return staysOpen(turn, frame, count - 1) && turn.append(frame);

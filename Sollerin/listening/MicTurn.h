@@ -9,35 +9,35 @@
 namespace sollerin {
 
 struct MicTurnOptions {
-    /// Until a voice is heard, keep only a rolling pre-roll and trim leading digital silence.
+    // Until a voice is heard, keep only a rolling pre-roll and trim leading digital silence.
     bool rollingIdle = false;
-    /// A short pre-roll, for a turn that follows another one directly.
+    // A short pre-roll, for a turn that follows another one directly.
     bool compactIdle = false;
-    /// The background level that an earlier turn has already learnt.
+    // The background level that an earlier turn has already learnt.
     double roomRMS = 0;
 };
 
-/// Finds the voice and the end of one spoken turn in 16 kHz mono 16-bit PCM, against an adaptive room level.
-/// A plain value without threads or clocks.
+// Finds the voice and the end of one spoken turn in 16 kHz mono 16-bit PCM, against an adaptive room level.
+// A plain value without threads or clocks.
 class MicTurn {
 public:
     static constexpr qsizetype maxBytes = 640'000;
 
     explicit MicTurn(MicTurnOptions options = {});
 
-    /// True once the turn is complete: the speaker has finished, or the buffer is full.
+    // True once the turn is complete: the speaker has finished, or the buffer is full.
     bool append(QByteArrayView chunk);
 
-    /// The whole turn; a turn without a voice never yields audio.
+    // The whole turn; a turn without a voice never yields audio.
     std::optional<QByteArray> wav() const;
 
-    /// The question so far, while the speaker pauses. One taken in the final pause equals the finished turn's WAV.
+    // The question so far, while the speaker pauses. One taken in the final pause equals the finished turn's WAV.
     std::optional<QByteArray> prepareWav();
 
-    /// No voice in this turn, and the line has been quiet for a quarter of a second.
+    // No voice in this turn, and the line has been quiet for a quarter of a second.
     bool quietForProfileChange() const;
 
-    /// The line is quiet right now, down to the samples that do not fill a frame yet.
+    // The line is quiet right now, down to the samples that do not fill a frame yet.
     bool quietForReply() const;
 
     const QByteArray& pcm() const { return pcm_; }
@@ -47,10 +47,10 @@ public:
     double roomRMS() const { return roomRMS_; }
     double level() const { return level_; }
 
-    /// The quiet time that ended the turn; absent when it has not ended or only filled up.
+    // The quiet time that ended the turn; absent when it has not ended or only filled up.
     std::optional<int> endpointMilliseconds() const { return endpointMilliseconds_; }
 
-    /// How much of the chunk that ended the turn came after the deciding frame.
+    // How much of the chunk that ended the turn came after the deciding frame.
     qsizetype tailBytes() const { return tailBytes_; }
 
 private:

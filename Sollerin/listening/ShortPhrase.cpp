@@ -25,7 +25,7 @@ constexpr qsizetype maxQuestionWavBytes = waveHeaderBytes + 20 * bytesPerSecond;
 constexpr qsizetype pitchWindowBytes = 4 * frameBytes;
 constexpr int pitchRate = 4'000;
 
-/// The pitch of 40 ms in hertz, if it has a clear one.
+// The pitch of 40 ms in hertz, if it has a clear one.
 std::optional<double> pitchOf(QByteArrayView window)
 {
     constexpr int length = 160;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-/// The format of everything that is heard: 16 kHz mono signed 16-bit little-endian PCM, analysed in frames of 10 ms.
+// The format of everything that is heard: 16 kHz mono signed 16-bit little-endian PCM, analysed in frames of 10 ms.
 namespace sollerin::speech_pcm {
 
 constexpr int sampleRate = 16'000;
@@ -24,13 +24,13 @@ inline std::int16_t sampleAt(QByteArrayView pcm, qsizetype index)
 
 std::int64_t sumOfSquares(QByteArrayView pcm);
 
-/// Whether the sound stands out from the silence of a meeting line.
+// Whether the sound stands out from the silence of a meeting line.
 bool audible(QByteArrayView pcm);
 
-/// Wraps the PCM in a WAV header.
+// Wraps the PCM in a WAV header.
 QByteArray wave(QByteArrayView pcm);
 
-/// Overwrites the audio before its memory is given back.
+// Overwrites the audio before its memory is given back.
 void wipe(QByteArray& pcm);
 
 } // namespace sollerin::speech_pcm

@@ -6,12 +6,12 @@
 
 namespace sollerin {
 
-/// Collects one short utterance that was spoken over a reply, as 16 kHz mono 16-bit PCM.
+// Collects one short utterance that was spoken over a reply, as 16 kHz mono 16-bit PCM.
 class SpokenCommand {
 public:
     struct Progress {
         bool ended = false;
-        /// A WAV, unless the utterance was too short or too long to be a command.
+        // A WAV, unless the utterance was too short or too long to be a command.
         std::optional<QByteArray> clip;
     };
 

@@ -92,7 +92,7 @@ std::vector<WordMark> wordMarks(const cst_utterance* utterance, const AsciiText&
     return marks;
 }
 
-/// Flite opens with a fifth of a second of silence, for which every reply would keep its listener waiting.
+// Flite opens with a fifth of a second of silence, for which every reply would keep its listener waiting.
 Speech withoutOpeningPause(Speech speech)
 {
     if (speech.marks.empty())

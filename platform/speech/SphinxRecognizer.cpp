@@ -45,7 +45,7 @@ using Configuration = std::unique_ptr<cmd_ln_t, Releaser<cmd_ln_free_r>>;
 using Grammar = std::unique_ptr<fsg_model_t, Releaser<fsg_model_free>>;
 using Phones = std::unique_ptr<char, Releaser<ckd_free>>;
 
-/// The form in which the dictionary would list a word: lower case, without accents or punctuation.
+// The form in which the dictionary would list a word: lower case, without accents or punctuation.
 std::string dictionaryForm(const QString& word)
 {
     static const QRegularExpression unspoken("[^a-z']");
@@ -100,7 +100,7 @@ private:
     Grammar grammarFor(const QStringList& phrases);
 
     Decoder decoder_;
-    /// The spelling of each expected word, by its name in the dictionary.
+    // The spelling of each expected word, by its name in the dictionary.
     std::map<std::string, QString> expected_;
 };
 
@@ -203,7 +203,7 @@ void SphinxRecognizer::addWord(const std::string& name, const std::vector<std::s
     }
 }
 
-/// The dictionary's names for the words of a phrase, which are added where they are missing.
+// The dictionary's names for the words of a phrase, which are added where they are missing.
 std::vector<std::string> SphinxRecognizer::learn(const QString& phrase)
 {
     std::vector<std::string> names;

@@ -7,7 +7,7 @@
 namespace sollerin {
 namespace {
 
-/// Sessions whose bridge is a few lines of script.
+// Sessions whose bridge is a few lines of script.
 class BadBridge : public SessionFixture {
 protected:
     BadBridge()

@@ -10,7 +10,7 @@
 
 namespace sollerin {
 
-/// A panel in a window, and one session at a time on it.
+// A panel in a window, and one session at a time on it.
 class SessionFixture : public testing::Test {
 protected:
     using Phase = VoicePhase;

@@ -10,7 +10,7 @@ namespace {
 constexpr auto longReply = "Once upon a time a small boat left the harbour early in the morning and sailed along the "
                            "coast all day long while the wind grew and the rain came down on the open sea";
 
-/// A session over the compatibility pair, with the stand-in meeting client at its other end.
+// A session over the compatibility pair, with the stand-in meeting client at its other end.
 class SoloZoom : public SessionFixture {
 protected:
     void joinMeeting()
@@ -19,16 +19,24 @@ protected:
         route.reset();
         meeting.reset();
         meeting = MeetingPeer::join();
-        route = std::make_shared<DeviceAudio>(DeviceSelection::audio, BlackHoleAudioBus::confirmedZoomPair());
+        std::shared_ptr<DeviceBus> bus;
+        if (!meeting || !waitUntil([&] { return (bus = BlackHoleAudioBus::confirmedZoomPair()) != nullptr; }))
+            throw std::runtime_error("The meeting could not be set up.");
+        route = std::make_shared<DeviceAudio>(DeviceSelection::audio, bus);
         EXPECT_TRUE(route->acquire());
         beat.repeat(300ms, [this] { route->renew(); });
         make();
         session->virtualRoute = route;
+        // A capture that a stall has broken would otherwise wait for the user to try again.
+        session->onPracticeState = [this](Phase phase) {
+            if (phase == Phase::ready && primary->title() == "Try again")
+                session->end(message->text());
+        };
     }
 
     void say(const QString& text) { meeting->say({.rate = 16'000, .samples = spoken(text)}); }
 
-    /// Takes a session that the assistant started up to its first question.
+    // Takes a session that the assistant started up to its first question.
     Json startWithOpenMic(InterruptionGate::Mode mode)
     {
         joinMeeting();

@@ -17,7 +17,7 @@ namespace {
 struct Turn {
     QString question;
     QString answer;
-    /// Words of the answer that a listener at the speakers must be able to make out.
+    // Words of the answer that a listener at the speakers must be able to make out.
     QString keywords;
 };
 
@@ -48,7 +48,7 @@ protected:
         return Recognizer::load()->transcribe(pcmFromFloats(speakers.samples())).value().text;
     }
 
-    /// Looks at the host's mouth in the window, which opens in the middle of the screen.
+    // Looks at the host's mouth in the window, which opens in the middle of the screen.
     static bool teethShow()
     {
         QScreen* const screen = QGuiApplication::primaryScreen();

@@ -26,7 +26,7 @@ Sound mixed(Sound line, const Sound& sound, double delaySeconds, double gain)
     return line;
 }
 
-/// The second of the line at which the gate fires.
+// The second of the line at which the gate fires.
 std::optional<double> firing(InterruptionGate& gate, const Sound& line)
 {
     constexpr qsizetype chunk = 416;

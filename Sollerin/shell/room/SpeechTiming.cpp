@@ -11,7 +11,7 @@ namespace {
 
 constexpr int confirmButton = 1;
 
-/// The three fields of the speech-timing sheet.
+// The three fields of the speech-timing sheet.
 class TimingForm : public ui::View {
 public:
     explicit TimingForm(const TimedSpeech& plan)

@@ -5,10 +5,10 @@
 
 namespace sollerin {
 
-/// A chat that takes part in a voice session as an assistant does: by running the pairing script.
+// A chat that takes part in a voice session as an assistant does: by running the pairing script.
 class ScriptChat {
 public:
-    /// One running command.
+    // One running command.
     class Call {
     public:
         explicit Call(ChildProcess process)
@@ -16,7 +16,7 @@ public:
         {
         }
 
-        /// Turns the main run loop until the command has printed its answer.
+        // Turns the main run loop until the command has printed its answer.
         Json answer();
 
     private:

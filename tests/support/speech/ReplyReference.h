@@ -5,7 +5,7 @@
 
 namespace sollerin {
 
-/// 16 kHz speech as it is played into the virtual microphone: interleaved stereo floats at 48 kHz.
+// 16 kHz speech as it is played into the virtual microphone: interleaved stereo floats at 48 kHz.
 inline QByteArray replyReference(std::span<const std::int16_t> speech)
 {
     const auto mono = resample(floatsFromPcm(speech), 16'000, 48'000).value();
