@@ -16,6 +16,7 @@ protected:
     void joinMeeting()
     {
         session.reset();
+        beat.stop();
         route.reset();
         meeting.reset();
         meeting = MeetingPeer::join();
@@ -24,7 +25,7 @@ protected:
             throw std::runtime_error("The meeting could not be set up.");
         route = std::make_shared<DeviceAudio>(DeviceSelection::audio, bus);
         EXPECT_TRUE(route->acquire());
-        beat.repeat(300ms, [this] { route->renew(); });
+        beat.schedule(300, [held = route] { held->renew(); });
         make();
         session->virtualRoute = route;
         // A capture that a stall has broken would otherwise wait for the user to try again.
@@ -67,7 +68,8 @@ protected:
 
     std::unique_ptr<MeetingPeer> meeting;
     std::shared_ptr<DeviceAudio> route;
-    Timer beat;
+    // Off the main thread, which a slow build keeps busy for longer than the lease lasts.
+    AudioWorker beat{"beat"};
 };
 
 TEST_F(SoloZoom, WithoutSoloModeBothQuestionAndReplyAreReviewed)
