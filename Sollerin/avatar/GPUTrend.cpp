@@ -1,6 +1,7 @@
 #include "Sollerin/avatar/GPUTrend.h"
 
 #include "Sollerin/avatar/PreviewFrameTrend.h"
+#include "platform/ui/AccessibleRole.h"
 #include "platform/ui/Drawing.h"
 
 #include <QPainter>
@@ -42,6 +43,7 @@ void drawSegment(QPainter& painter, QPointF from, QPointF to, const QRectF& plot
 
 GPUTrend::GPUTrend()
 {
+    ui::setAccessibleRole(this, QAccessible::Graphic);
     setAccessibleName("GPU Usage");
 }
 

@@ -1,5 +1,6 @@
 #include "Sollerin/avatar/RenderStats.h"
 
+#include "platform/ui/AccessibleRole.h"
 #include "platform/ui/Drawing.h"
 
 #include <QPainter>
@@ -23,6 +24,7 @@ constexpr Row rows[] = {{"voiceInMs", "Voice in"}, {"pauseMs", "Pause"},      {"
 RenderStats::RenderStats()
 {
     labels_.fill(timing({}));
+    ui::setAccessibleRole(this, QAccessible::StaticText);
     setAccessibleName("Preview quality and voice timing");
 }
 

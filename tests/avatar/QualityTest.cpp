@@ -7,6 +7,8 @@
 #include "platform/ui/Kit.h"
 #include "tests/support/main/Testing.h"
 
+#include <QAccessible>
+
 namespace sollerin {
 namespace {
 
@@ -121,6 +123,7 @@ TEST(PreviewMeasures, ReportOnlyWhatIsFresh)
 TEST(RenderGraphs, DescribeWhatTheyShow)
 {
     GPUTrend graph;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&graph)->role(), QAccessible::Graphic);
     graph.refresh({40, 100, 250}, false, "720p · 30 fps", "Automatic");
     EXPECT_THAT(graph.toolTip().toStdString(),
                 testing::StartsWith("Frame deadline reached · 100% of the target frame interval. "));

@@ -54,8 +54,10 @@ class Editor {
   #draw() {
     if (!this.#dressed) this.#view.dress(this.#look.recipe);
     this.#dressed = true;
-    this.#view.draw(this.#motion.pose(seconds(), this.#look.motion), this.#look.motion.distance);
-    setTimeout(() => this.#draw(), 1000 / Math.min(seed.rate, 30));
+    const start = seconds();
+    this.#view.draw(this.#motion.pose(start, this.#look.motion), this.#look.motion.distance);
+    // The controls share this thread, so a slow frame is followed by as long a rest.
+    setTimeout(() => this.#draw(), 1000 * Math.max(1 / Math.min(seed.rate, 30), seconds() - start));
   }
 
   #change(key, value) {
