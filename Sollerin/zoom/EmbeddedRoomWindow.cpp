@@ -2,6 +2,7 @@
 
 #include "platform/core/Bundle.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/ui/Window.h"
 #include "platform/web/WebPage.h"
 
 #include <QBoxLayout>
@@ -99,9 +100,7 @@ bool EmbeddedRoomWindow::open()
             return false;
         window_ = std::make_unique<PageWindow>(std::move(*files), [this] { stop(); });
     }
-    window_->showNormal();
-    window_->raise();
-    window_->activateWindow();
+    ui::bringToFront(window_.get());
     return true;
 }
 

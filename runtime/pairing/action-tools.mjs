@@ -421,6 +421,6 @@ export function actionTools(app) {
     name,
     description,
     inputSchema,
-    run: (params) => app.request(name, params),
+    run: (params, signal) => app.request(name, params, { signal }),
   }));
 }

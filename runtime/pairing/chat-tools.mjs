@@ -30,7 +30,8 @@ async function ask(command, members, options) {
 }
 
 async function connect(app, { instance, invitation, modelLabel }, signal) {
-  const prepared = await app.request("chat_prepare", invitation === undefined ? {} : { invitation }, { instance });
+  const params = invitation === undefined ? {} : { invitation };
+  const prepared = await app.request("chat_prepare", params, { instance, signal });
   if (!prepared.ok) return prepared;
 
   pairing = { code: prepared.code, session: randomBytes(8).toString("hex") };

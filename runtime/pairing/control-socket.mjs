@@ -11,6 +11,7 @@ const replyTimeoutMs = 9000;
 const instanceForm = /^[0-9a-f]{16}$/;
 
 const refusal = (error, detail) => ({ ok: false, error, detail });
+const cancelled = () => refusal("cancelled", "The request was not sent.");
 const notRunning = () =>
   refusal("unavailable", "Sollerin is not running, or its local assistant controls are switched off.");
 const noReply = () =>
@@ -73,9 +74,11 @@ export class ControlSocket {
     this.delegated = delegated;
   }
 
-  // Sends one request and gives the reply. A request is never sent twice, whatever became of it.
-  request(action, params = {}, { instance = this.instance } = {}) {
-    const reply = this.#queue.then(() => this.#send(action, params, instance)).catch(notRunning);
+  // Sends one request and gives the reply. A request is never sent twice, whatever became of it, and never at all if
+  // its caller cancelled it while it waited: nobody would learn what it had started.
+  request(action, params = {}, { instance = this.instance, signal } = {}) {
+    const send = () => (signal?.aborted ? cancelled() : this.#send(action, params, instance));
+    const reply = this.#queue.then(send).catch(notRunning);
     this.#queue = reply;
     return reply;
   }

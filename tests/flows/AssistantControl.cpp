@@ -9,6 +9,7 @@
 #include "tests/support/Assistant.h"
 #include "tests/support/InstalledApp.h"
 
+#include <csignal>
 #include <unistd.h>
 
 namespace sollerin {
@@ -232,6 +233,22 @@ TEST_F(AssistantControl, EachOwnerAnswersItsActions)
 
     EXPECT_EQ(codex.call("speech_timing_preview", {{"phrase", "Oh"}, {"repeats", 3}, {"pauseMs", 500}}), succeed());
     EXPECT_EQ(outcome(codex.call("background")), "busy") << "its sheet is open";
+}
+
+TEST_F(AssistantControl, ACallThatIsCancelledWhileItWaitsNeverRuns)
+{
+    InstalledApp app;
+    Assistant codex;
+    codex.await("status", none, {{"viewer", false}});
+
+    kill(app.process().pid(), SIGSTOP);
+    const int ahead = codex.begin("status");
+    codex.cancel(codex.begin("viewer_open"));
+    // The tool server answers this one itself, so it has seen the cancellation by then.
+    codex.call("face_list");
+    kill(app.process().pid(), SIGCONT);
+    codex.finish(ahead);
+    EXPECT_EQ(codex.await("status", none, succeed())["viewer"], false);
 }
 
 TEST_F(AssistantControl, RememberedTrustLivesInTheKeyringAndOutlivesAReinstall)

@@ -1,4 +1,5 @@
 #include "platform/core/Defaults.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/system/Permissions.h"
 #include "tests/support/Assistant.h"
 #include "tests/support/InstalledApp.h"
@@ -6,6 +7,8 @@
 #include "tests/support/zoom/MeetingClient.h"
 
 #include <QScreen>
+
+#include <csignal>
 
 // The installed application against the stand-in meeting client. It rightly gives up on a client that answers slowly,
 // so a scenario gets several tries on a busy machine.
@@ -39,6 +42,15 @@ bool showsSpeakingTile()
             return true;
     }
     return false;
+}
+
+// The test desktop has process ids of its own, so every renderer in sight is the application's.
+void crashPageRenderers()
+{
+    for (const auto& process : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
+        if (readFile("/proc/" + process + "/cmdline", 1 << 16).value_or("").contains("--type=renderer"))
+            kill(process.toInt(), SIGKILL);
+    }
 }
 
 class ZoomMeeting : public testing::Test {
@@ -128,6 +140,10 @@ TEST_F(ZoomMeeting, TheAssistantOpensTheRehearsalAndAsksForTheSdkPreference)
     ASSERT_TRUE(app.shows("Meeting rehearsal"));
     ASSERT_TRUE(waitUntil(showsSpeakingTile));
     saveScreenshot("rehearsal");
+    crashPageRenderers();
+    codex.await("meeting_route_status", none, {{"active", false}});
+    codex.await("meeting_room", {{"action", "open_rehearsal"}}, {{"open", true}});
+    ASSERT_TRUE(waitUntil(showsSpeakingTile));
     EXPECT_EQ(codex.call("meeting_room", {{"action", "close"}})["open"], false);
 
     EXPECT_EQ(revise(codex, "sdk_policy", "review")["reviewPending"], true);

@@ -48,6 +48,13 @@ Reply Assistant::finish(int call)
     return parseJson(asText(result["content"][0]["text"]).value_or("").toUtf8()).value_or(nullptr);
 }
 
+void Assistant::cancel(int call)
+{
+    writeAll(
+        process_.input.get(),
+        toLine(Json{{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", call}}}}));
+}
+
 Reply Assistant::await(const QString& tool, const Json& arguments, const Json& members)
 {
     const Deadline deadline(60s);

@@ -20,6 +20,7 @@ public:
     // The same in two halves, for a tool that waits for something that the test has yet to do.
     int begin(const QString& tool, const Json& arguments = Json::object());
     Reply finish(int call);
+    void cancel(int call);
     // Calls a tool again and again until its reply has all of these members. Answers the last reply.
     Reply await(const QString& tool, const Json& arguments, const Json& members);
 

@@ -1,9 +1,11 @@
-#include "Sollerin/zoom/ReceiverTransaction.h"
+#include "Sollerin/zoom/ReceiverSettings.h"
 #include "Sollerin/zoom/WorkplaceReceiver.h"
 #include "Sollerin/zoom/ZoomMeetingEvidence.h"
 #include "Sollerin/zoom/ZoomWorkplaceMic.h"
 #include "platform/security/Enrolment.h"
 #include "platform/system/Permissions.h"
+#include "tests/control/Peers.h"
+#include "tests/support/Widgets.h"
 #include "tests/support/main/Testing.h"
 #include "tests/support/sound/Sound.h"
 #include "tests/support/zoom/MeetingClient.h"
@@ -76,6 +78,29 @@ TEST_F(ZoomTest, SwitchesBothDevicesAndRestoresThem)
             return false;
         zoom.leaveMeeting();
         return !transact(switched.plan).error &&
+               shows(zoom, {{"microphone", "Desk Microphone"}, {"speaker", "Desk Speakers"}});
+    }));
+}
+
+TEST_F(ZoomTest, GivesTheDevicesBackByItselfAfterTheMeeting)
+{
+    EXPECT_TRUE(onceUndisturbed([] {
+        MeetingClient zoom;
+        ui::Window window("Room", {800, 600});
+        ReceiverSettings settings(&window);
+        settings.dispatch({{"action", "prepare"}, {"revision", 1}}, codexPeer, true, [] { return true; });
+        if (!pressButton(ui::attachedSheet(&window), "Allow this setup") ||
+            !waitUntil([&] { return !settings.pending(); }) || !shows(zoom, {{"speaker", "BlackHole 16ch"}}))
+            return false;
+
+        zoom.joinMeeting();
+        settings.didStart();
+        // The name check queues behind the probe of the meeting window.
+        await<QString>([&](auto done) { settings.readSelfName({}, done); });
+        zoom.leaveMeeting();
+        settings.didEnd();
+        return waitUntil([&] { return !settings.hasPlan(); }) &&
+               settings.phase() == ReceiverSettings::Phase::restored &&
                shows(zoom, {{"microphone", "Desk Microphone"}, {"speaker", "Desk Speakers"}});
     }));
 }

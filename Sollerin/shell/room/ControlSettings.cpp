@@ -176,9 +176,7 @@ Reply PracticeRoom::settingsTool(const ControlCall& call)
         const auto usesWorkplace = [this] { return meetingRoutes_->preferred().id == "zoom_workplace"; };
         return receiver().dispatch(call.params, *call.peer, !routeBusy(), whileConnected(*call.peer, usesWorkplace));
     }
-    if (call.action.startsWith("live_"))
-        return liveTool(call);
-    return refuse(Refusal::unavailable);
+    return liveTool(call);
 }
 
 } // namespace sollerin

@@ -76,17 +76,17 @@ void PracticeRoom::handleZoomMic(const QString& action, const Json& params, cons
         return reply(refuse(Refusal::unavailable));
 
     // The devices and the conversation must still be the ones that the request found, or, as then, absent.
-    const auto unchanged = lifetime_.guard([this, route = std::weak_ptr(audio), session = std::weak_ptr(live_),
-                                            hadSession = live_ != nullptr, client = selectedClient()] {
-        return devices_->audio() && devices_->audio() == route.lock() && (live_ != nullptr) == hadSession &&
-               live_ == session.lock() && selectedClient() == client;
-    });
+    const std::function<bool()> unchanged =
+        lifetime_.guard([this, route = std::weak_ptr(audio), session = std::weak_ptr(live_),
+                         hadSession = live_ != nullptr, client = selectedClient()] {
+            return devices_->audio() && devices_->audio() == route.lock() && (live_ != nullptr) == hadSession &&
+                   live_ == session.lock() && selectedClient() == client;
+        });
     const auto mic = std::make_shared<ZoomWorkplaceMic>();
     const ZoomSelfMicBinding::Context context{
         .peer = peer,
         .selected = selectedClientWord(),
-        .current = [=, this,
-                    unchanged = unchanged]() mutable { return unchanged() && acceptsZoomMicAction(action, peer); },
+        .current = [=, this] { return unchanged() && acceptsZoomMicAction(action, peer); },
         .withinRequest = std::move(withinRequest),
         .observe = [=](auto stillValid,
                        auto done) { mic->observe(zoom->routes, zoom->client, stillValid, asReading(done)); },
@@ -94,8 +94,7 @@ void PracticeRoom::handleZoomMic(const QString& action, const Json& params, cons
             [=](bool muted, QUuid ticket, auto stillValid, auto done) {
                 mic->request(muted, ticket, zoom->routes, zoom->client, stillValid, asReading(done));
             },
-        .managed = [=, this,
-                    unchanged = unchanged](bool muted) mutable { return unchanged() && managesZoomMic(peer, muted); },
+        .managed = [=, this](bool muted) { return unchanged() && managesZoomMic(peer, muted); },
     };
     zoomMicApproval_->dispatch(action, params, context, std::move(reply));
 }
