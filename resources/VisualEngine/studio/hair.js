@@ -43,15 +43,15 @@ function curtain(bottom) {
   return sheet(rows);
 }
 
-// A flattened, pointed tube along the points.
-function lock(points, width, level) {
+// A flattened tube along the points. It ends in a point unless it is cut blunt.
+function lock(points, width, level, blunt) {
   const curve = new CatmullRomCurve3(points);
   const length = curve.getLength();
   const rows = steps(Math.round(length / 40) + 6).map((along) => {
     const point = curve.getPointAt(along);
     const outward = point.clone().sub(centre).setY(Math.min(point.y - centre.y, 0)).normalize();
     const sideways = outward.clone().cross(curve.getTangentAt(along)).normalize();
-    const girth = width * mix(0.35, 1, rise(0, 90 / length, along)) * fade(1 - 130 / length, 1, along) ** 0.55;
+    const girth = width * mix(0.35, 1, rise(0, 90 / length, along)) * mix(blunt ? 0.8 : 0, 1, fade(1 - 130 / length, 1, along) ** 0.55);
     return [-1, -0.62, 0, 0.62, 1].map((across) => {
       const ridge = Math.sqrt(1 - across * across);
       const at = point.clone().addScaledVector(sideways, across * girth).addScaledVector(outward, (ridge - 0.6) * girth * 0.42);
@@ -69,19 +69,19 @@ function combed(from, to, volume, endLift = 0.03) {
   });
 }
 
-function falling(bottom, random) {
+function falling(bottom, random, { blunt = false } = {}) {
   const locks = [];
   for (const side of [-1, 1]) {
     for (const share of steps(11)) {
       const around = side * mix(1.5, 3.05, share ** 1.35);
       const points = combed(parting(share, -0.3), direction(around, 0), mix(0.06, 0.085, random()), 0.16);
-      const [start, end, phase] = [points.at(-1), bottom - 45 * random(), random() * 0.9];
+      const [start, end, phase] = [points.at(-1), bottom - (blunt ? 6 : 45) * random(), random() * 0.9];
       for (const fall of steps(4).slice(1)) {
         const y = mix(start.y, end, fall);
         const flare = 1 + 0.13 * rise(380, 560, y) + 0.055 * Math.sin(y / 52 + phase) - 0.16 * rise(0.7, 1, fall);
         points.push(new Vector3(start.x * flare, y, mix(start.z, start.z * 0.8, fall)));
       }
-      locks.push([points, 50]);
+      locks.push([points, 50, blunt]);
     }
   }
   return [...locks, ...fringe()];
@@ -114,10 +114,10 @@ function short(volume, random) {
   return [...locks, ...quiff];
 }
 
-const lengths = { long: 860, bob: 660 };
+const lengths = { long: 860, bob: 635 };
 const styles = {
   long: (random) => falling(lengths.long, random),
-  bob: (random) => falling(lengths.bob, random),
+  bob: (random) => falling(lengths.bob, random, { blunt: true }),
   bun: tiedBack,
   swept: (random) => short(0.1, random),
   cropped: (random) => short(0.035, random),
@@ -126,7 +126,7 @@ const styles = {
 export function buildHair({ hairStyle, hair }) {
   const random = randomFrom(5);
   const finish = { color: hair, map: strandTexture(), specular: blend(hair, "#000000", 0.3), shininess: 18 };
-  const locks = styles[hairStyle](random).map(([points, width]) => lock(points, width, mix(0.85, 1.2, random())));
+  const locks = styles[hairStyle](random).map(([points, width, blunt]) => lock(points, width, mix(0.85, 1.2, random()), blunt));
   const mesh = new Mesh(mergeGeometries([...locks, cap(), ...(hairStyle in lengths ? [curtain(lengths[hairStyle] - 55)] : [])]), new MeshPhongMaterial({ ...finish, vertexColors: true, side: DoubleSide }));
   mesh.name = "hair";
   return hairStyle === "bun" ? [mesh, ellipsoid(new MeshPhongMaterial(finish), [0, 128, -120], [88, 74, 80])] : [mesh];
