@@ -87,8 +87,8 @@ void DevicePanel::buildSoloOptions()
     solo = put(advanced, "devices.solo", option("Solo Zoom test · Skip individual text reviews"), {29, 283, 573, 24},
                "Only for your own private room. Stop if anyone joins or permission changes.");
     keepOpen = put(
-        advanced, "keepOpen", option("Keep Zoom mic open between replies · Muting each time adds a short delay"),
-        {29, 259, 573, 24},
+        advanced, "devices.keepOpen",
+        option("Keep Zoom mic open between replies · Muting each time adds a short delay"), {29, 259, 573, 24},
         "Unmute only your AI participant in Zoom. Other apps on this route may be heard. Mute on stop or if anyone joins. Record only with permission.");
 
     addressTitle = advanced->add(label("Reply when", 12), {30, 226, 122, 20});
@@ -96,7 +96,7 @@ void DevicePanel::buildSoloOptions()
                         {152, 223, 190, 31});
     addressPicker->setAccessibleName("How Sollerin decides when to answer");
     dyad = put(
-        advanced, "dyad", option("Expect questions from me"), {349, 226, 255, 25},
+        advanced, "devices.dyad", option("Expect questions from me"), {349, 226, 255, 25},
         "In this one-person room, treat direct questions and follow-ups as intended for your AI unless the words suggest otherwise.");
 
     idleTitle = advanced->add(label("Pause listening after", 12), {30, 194, 122, 20});
@@ -107,7 +107,7 @@ void DevicePanel::buildSoloOptions()
     for (const auto each : soloIdleWords.cases())
         idlePicker->addItem(labelOf(each));
     remember = put(
-        advanced, "remember", option("Remember solo test settings"), {349, 194, 255, 25},
+        advanced, "devices.remember", option("Remember solo test settings"), {349, 194, 255, 25},
         "Prefill these choices after you verify Zoom. Start and consent are always required. Clear this and start devices to forget.");
 }
 
@@ -148,7 +148,7 @@ void DevicePanel::buildButtons()
 
     options = put(summary, "devices.options", new ui::Button("Device options…"), {19, 8, 146, 34});
     accessSetup = put(
-        summary, "accessibilitySetup", new ui::Button("Set up Accessibility…"), {165, 8, 190, 34},
+        summary, "devices.accessibilitySetup", new ui::Button("Set up Accessibility…"), {165, 8, 190, 34},
         "macOS Accessibility lets an app control other apps. Only enable Sollerin if you trust it. Turn it off later in Privacy & Security.");
     micSettings = put(summary, "devices.microphoneSetup", new ui::Button("Microphone settings…"), {355, 8, 180, 34});
     openAccess = put(summary, "devices.openAccessibilitySettings", new ui::Button("Settings…"), {332, 8, 102, 34},

@@ -209,6 +209,20 @@ TEST_F(DevicesInMeeting, AKilledAssistantStopsEverything)
     }));
 }
 
+TEST_F(DevicesInMeeting, ARouteLostBeforeTheChatConnectsGivesTheRoomBack)
+{
+    EXPECT_TRUE(onceUndisturbed([] {
+        MeetingClient zoom;
+        zoom.joinOnThePair();
+        InstalledApp app;
+        Assistant codex;
+        if (!commit(codex, soloTest, "devices_commit_handoff") || !app.shows("Waiting for Codex"))
+            return failed(app);
+        zoom.leaveMeeting();
+        return app.shows("Talk to Divu") && app.shows("Connect Codex…") && !app.find("Withdraw Consent");
+    }));
+}
+
 TEST_F(DevicesInMeeting, AHandoverThatNobodyTakesUpExpires)
 {
     EXPECT_TRUE(onceUndisturbed([] {

@@ -124,6 +124,35 @@ TEST_F(Room, TheDevicesRowOpensThePanelAndASheetHoldsTheRoom)
     EXPECT_TRUE(waitUntil([&] { return room->window()->isVisible(); }));
 }
 
+TEST_F(Room, MeetingPathsAreOfferedAgainOnceASheetHasClosed)
+{
+    launch();
+    control("room.devices").click();
+    ASSERT_TRUE(waitUntil([&] { return !control("room.route").isEnabled(); }));
+    ui::endSheet(sheet());
+    ASSERT_TRUE(waitUntil([&] { return control("room.route").isEnabled(); }));
+
+    control("room.route").click();
+    const auto items = control("room.route").findChild<QMenu*>()->actions();
+    EXPECT_TRUE(items[0]->isChecked());
+    items[2]->trigger();
+    EXPECT_EQ(text("room.help"), "Zoom Workplace · Preference only. No meeting has started.");
+}
+
+TEST_F(Room, EveryDrawerPageOpens)
+{
+    launch();
+    QDir().mkpath(buildPath("screenshots"));
+    control("room.drawer").click();
+    auto* drawer = static_cast<ControlPanel*>(control("home").parentWidget()->parentWidget());
+    for (const auto page : ControlPanel::pageWords.cases()) {
+        const QString word = ControlPanel::pageWords.word(page);
+        drawer->findChild<QAbstractButton*>(word)->click();
+        EXPECT_EQ(drawer->page(), page);
+        room->window()->grab().save(buildPath("screenshots/drawer-" + word + ".png"));
+    }
+}
+
 TEST_F(Room, ChoicesSurviveARestart)
 {
     launch();

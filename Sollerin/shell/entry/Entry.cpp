@@ -57,9 +57,10 @@ int enter(const QStringList& arguments)
         return runRoom();
     case Errand::launcher:
         return runLauncher();
-    default:
-        return exitStatus::usage;
+    case Errand::usageError:
+        break;
     }
+    return exitStatus::usage;
 }
 
 } // namespace sollerin

@@ -222,6 +222,15 @@ void PracticeRoom::idle()
         hostProfiles_->restoreIfAvailable();
     updateMenu();
 
+    showRestingControls();
+    for (auto* stage : stages())
+        stage->status(std::nullopt, displayName());
+    updateControls();
+    refreshGraph();
+}
+
+void PracticeRoom::showRestingControls()
+{
     primary_->hide();
     stop_->hide();
     for (auto* control : {sample_, local_})
@@ -229,10 +238,6 @@ void PracticeRoom::idle()
     for (auto* control : std::initializer_list<QWidget*>{provider_, paired_, pasted_})
         control->setVisible(personalChat());
     showRestingTexts();
-    for (auto* stage : stages())
-        stage->status(std::nullopt, displayName());
-    updateControls();
-    refreshGraph();
 }
 
 void PracticeRoom::showRestingTexts()

@@ -192,9 +192,9 @@ void PracticeRoom::openFromDrawer(const QString& word)
     } else if (word == "custom" && !customize_->isEnabled()) {
         help_->setText("Choose an available 3D host to customize.");
     } else if (word == "custom") {
-        customize_->click();
+        openStudio();
     } else if (word == "style" && dimension_->isEnabled()) {
-        dimension_->setSelected(animated_ ? 0 : 1);
+        dimension_->setSelected(shows3D() ? 0 : 1);
         changeStyle();
     } else if (word == "preview") {
         demo_->click();

@@ -68,7 +68,9 @@ void PracticeRoom::revokeHandoff()
     zoomMicApproval_->revoke();
     devices_->invalidateAssistantReview();
     handoffTimer_.stop();
-    pendingHandoff_.reset();
+    // Not every caller redraws, and the card must not go on showing a handover that is over.
+    if (std::exchange(pendingHandoff_, std::nullopt))
+        postToMain(act(&PracticeRoom::updateControls));
     if (const auto session = live_)
         session->cancelReaderStart();
 }
@@ -140,7 +142,7 @@ void PracticeRoom::activateLocalControls()
 {
     const auto session = live_;
     const bool free = canEditPersonalChat() && !settings_.checkingRoom && !handedOver() && !screenWithdrawn_ &&
-                      !devices_->isOn() && !feedActive() && !hasSheet() && screen_->isClosed();
+                      !devices_->isOn() && !hasSheet() && screen_->isClosed();
     const bool paired = session && session->phase() == VoicePhase::ready && session->pairedAssistantTitle();
     if (!free || !paired || !pairedController_ || macOwner_ != pairedController_ || !isSelectedChat(*pairedController_))
         return;

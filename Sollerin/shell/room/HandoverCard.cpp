@@ -39,6 +39,8 @@ void PracticeRoom::renderHandoff()
     const bool delegated = handedOver();
     const bool presenting = settings_.personalPresentation;
     const bool finished = livePhase() == VoicePhase::finished;
+    if (!delegated && !delegationPanel_->isHidden())
+        takeBackControls();
     autoAcceptIfTrusted();
     renderRequest({.request = macRequest_ || standaloneRequest(),
                    .dismissed = !macRequest_ && dismissedFor_ == signalPairing_,
@@ -75,6 +77,19 @@ void PracticeRoom::renderHandoff()
     provider_->hide();
     delegationTitle_->setText(title(selectedClient()) + " · " + displayName());
     delegationDetail_->setText(localStageOwner_ ? localStageDetail() : deviceHandoverDetail());
+}
+
+// A handover can end without the room going idle, as when its devices are lost before the chat has connected.
+void PracticeRoom::takeBackControls()
+{
+    if (live_) {
+        primary_->setVisible(livePhase() != VoicePhase::finished);
+        stop_->show();
+        return;
+    }
+    const QString whyItEnded = help_->text();
+    showRestingControls();
+    help_->setText(whyItEnded);
 }
 
 void PracticeRoom::renderRequest(const RequestState& state)

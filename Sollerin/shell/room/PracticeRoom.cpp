@@ -250,6 +250,8 @@ void PracticeRoom::housekeep()
         refreshCameraOverlay();
     refreshGraph();
     refreshIdleTitles();
+    // Sheets and panels make the room busy, and close without telling it.
+    routeButton_->setEnabled(!routeBusy());
 
     const auto hint = AvatarStage::power();
     for (auto* stage : stages()) {

@@ -216,6 +216,7 @@ private:
     void showStatus(const QString& text);
     void showProblem(const QString& text);
     void idle();
+    void showRestingControls();
     void showRestingTexts();
     void refreshGraph();
 
@@ -534,6 +535,7 @@ private:
     };
 
     void renderHandoff();
+    void takeBackControls();
     void renderRequest(const RequestState& state);
     void updateRequestCard(bool visible);
     MicAction micAction() const;

@@ -29,7 +29,9 @@ void PracticeRoom::editQuality()
             saveQuality(*form);
         } else if (response == preview) {
             previewEngine_ = resolved(form->preset()->voice);
-            demo_->click();
+            previewVoice();
+            if (!live_)
+                previewEngine_.reset();
         }
     }));
 }
