@@ -3,14 +3,12 @@
 #include "platform/audio/AudioServer.h"
 #include "platform/core/Words.h"
 
-#include <QRegularExpression>
-
 namespace sollerin {
 
 bool MacLiveEndpoint::physical(AudioTransport transport, const QString& name, const QString& uid)
 {
-    static const QRegularExpression punctuation(R"([^\p{L}\p{N}])");
-    const QString letters = (name + uid).toLower().remove(punctuation);
+    QString letters = (name + uid).toLower();
+    letters.removeIf([](QChar character) { return !character.isLetterOrNumber(); });
     constexpr std::array virtualWords = {"blackhole", "loopback", "virtual", "soundflower", "aggregate", "sollerin"};
     return isPhysical(transport) && !name.isEmpty() && !uid.isEmpty() &&
            std::ranges::none_of(virtualWords, [&](const char* word) { return letters.contains(word); });

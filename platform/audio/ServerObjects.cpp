@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 
@@ -28,15 +29,17 @@ bool isDevice(const ServerObjects::Node& node)
 AudioTransport transportOf(std::string_view bus, const QString& uid, bool hasCard)
 {
     using enum AudioTransport;
-    static const std::map<std::string_view, AudioTransport> buses = {
+    using Bus = std::pair<std::string_view, AudioTransport>;
+    // No destructor: the connection's thread still comes here while the process exits.
+    static constexpr auto buses = std::to_array<Bus>({
         {"pci", builtIn},       {"usb", usb},           {"bluetooth", bluetooth},
         {"firewire", fireWire}, {"ieee1394", fireWire}, {"thunderbolt", thunderbolt},
-    };
+    });
     if (bus.empty())
         return hasCard ? unknown : virtualDevice;
     if (uid.contains(QLatin1String(".hdmi"), Qt::CaseInsensitive))
         return hdmi;
-    const auto found = buses.find(bus);
+    const auto found = std::ranges::find(buses, bus, &Bus::first);
     return found == buses.end() ? unknown : found->second;
 }
 
