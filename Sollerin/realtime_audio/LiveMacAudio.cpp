@@ -195,9 +195,15 @@ bool LiveMacAudio::playOut(double now)
     if (const float played = stream_->level; played != motion_)
         publish(played);
 
-    const bool needsMore = stream_->output.count() < std::size_t(pinned_->output.rate / refillDivisor);
-    const bool gathering = pending_.size() < leadBytes && now - startedAt_ < leadSeconds;
-    return !needsMore || pending_.isEmpty() || gathering || feedChunk();
+    if (pending_.size() < leadBytes && now - startedAt_ < leadSeconds)
+        return true;
+
+    // A cycle of the sound server can be longer than a chunk, so a single one would run dry in the reply's first word.
+    while (!pending_.isEmpty() && stream_->output.count() < std::size_t(pinned_->output.rate / refillDivisor)) {
+        if (!feedChunk())
+            return false;
+    }
+    return true;
 }
 
 bool LiveMacAudio::feedChunk()

@@ -243,6 +243,13 @@ TEST_F(OwnDevicesRoute, PlaysAReplyOnlyInsideItsWindow)
     EXPECT_EQ(snapshot["quiet"], true);
 }
 
+TEST_F(OwnDevicesRoute, AReplyBeginsWithoutAGapWhenCyclesAreLong)
+{
+    ASSERT_TRUE(route->enqueue(voice(3840), 101));
+    route->tick();
+    EXPECT_EQ(play(1024), 1024);
+}
+
 TEST_F(OwnDevicesRoute, EverySurpriseFailsIt)
 {
     const std::vector<std::function<void()>> surprises = {
