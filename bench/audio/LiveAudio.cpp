@@ -52,7 +52,8 @@ void talk(const QString& name, LiveAudioRoute& route, const Tap& tap, Seconds le
 
     const Json played = route.playbackSnapshot();
     bench::report({name + ": two-way audio", seconds, "s", QString("at least %1").arg(length.count())});
-    bench::report({name + ": failures and underruns", failures + played["gapCount"].get<double>(), "", "0"});
+    bench::report({name + ": failures", double(failures), "", "0"});
+    bench::report({name + ": underruns", played["gapCount"].get<double>(), "", "0"});
     bench::report({name + ": first input after", (tap.firstInput - started) * 1000, "ms", "at most 250"});
     bench::report({name + ": processor time of a tick", tap.threadSeconds / seconds * 12, "ms", "at most 0.5"});
     route.stop();

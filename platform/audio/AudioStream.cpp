@@ -2,7 +2,6 @@
 
 #include "platform/audio/AudioServer.h"
 #include "platform/audio/PipeWireConnection.h"
-#include "platform/audio/Scheduling.h"
 #include "platform/audio/ServerObjects.h"
 #include "platform/audio/StreamClock.h"
 
@@ -174,10 +173,8 @@ struct AudioStream::State {
         if (!io || samples.empty() || ended)
             return;
         const spa_io_clock& server = io->clock;
-        if (!firstCycleAt) {
+        if (!firstCycleAt)
             firstCycleAt = server.nsec;
-            preferPromptWaking();
-        }
         if (waitsForLinks && server.nsec < *firstCycleAt + std::uint64_t(linkingTime.count()))
             return;
 

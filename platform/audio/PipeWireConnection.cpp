@@ -9,6 +9,8 @@
 #include <mutex>
 #include <set>
 
+#include <pthread.h>
+
 namespace sollerin {
 
 struct PipeWireConnection::State {
@@ -81,6 +83,10 @@ std::shared_ptr<PipeWireConnection> PipeWireConnection::connect(int socket)
     if (!state.context)
         return nullptr;
 
+    // Later versions of PipeWire name that thread themselves.
+    pw_data_loop* const cycles = pw_context_get_data_loop(state.context);
+    pthread_setname_np(pthread_t(pw_data_loop_get_thread(cycles)), "pw-data-loop");
+
     state.core = socket < 0 ? pw_context_connect(state.context, nullptr, 0)
                             : pw_context_connect_fd(state.context, socket, nullptr, 0);
     if (!state.core)
@@ -104,6 +110,7 @@ std::shared_ptr<PipeWireConnection> PipeWireConnection::connect(int socket)
         return 0;
     };
     pw_loop_invoke(pw_thread_loop_get_loop(state.loop), onItsThread, 0, nullptr, 0, false, nullptr);
+    pw_loop_invoke(pw_data_loop_get_loop(cycles), onItsThread, 0, nullptr, 0, false, nullptr);
     return connection;
 }
 

@@ -32,8 +32,12 @@ AudioTransport transportOf(std::string_view bus, const QString& uid, bool hasCar
     using Bus = std::pair<std::string_view, AudioTransport>;
     // No destructor: the connection's thread still comes here while the process exits.
     static constexpr auto buses = std::to_array<Bus>({
-        {"pci", builtIn},       {"usb", usb},           {"bluetooth", bluetooth},
-        {"firewire", fireWire}, {"ieee1394", fireWire}, {"thunderbolt", thunderbolt},
+        {"pci", builtIn},
+        {"usb", usb},
+        {"bluetooth", bluetooth},
+        {"firewire", fireWire},
+        {"ieee1394", fireWire},
+        {"thunderbolt", thunderbolt},
     });
     if (bus.empty())
         return hasCard ? unknown : virtualDevice;

@@ -113,6 +113,21 @@ TEST_P(OnEachBus, NothingIsHeardOnceTheApplicationStopsBeating)
     }));
 }
 
+TEST_P(OnEachBus, AReplyDoesNotGoOnAfterTheApplicationWasPaused)
+{
+    EXPECT_TRUE(onceUndisturbed([] {
+        Meeting meeting(GetParam());
+        const auto secondsHeard = [&] { return secondsOfTone(meeting.peer->heard(), 1000, 48'000); };
+        if (!meeting.play(20) || !waitUntil([&] { return secondsHeard() > 0 || meeting.outcome; }) || meeting.outcome)
+            return false;
+        EXPECT_TRUE(runOnDesktop("sh", {"-c", "kill -STOP $PPID; sleep 1.5; kill -CONT $PPID"}));
+        EXPECT_TRUE(meeting.ended() && meeting.outcome == false);
+        EXPECT_FALSE(meeting.audio->renew() || meeting.audio->openMic());
+        // The meeting got what was played before the pause, and nothing of it twice.
+        return secondsHeard() < meeting.playback->currentTime() + 0.3;
+    }));
+}
+
 TEST_P(OnEachBus, ARemovedDeviceEndsTheReply)
 {
     const bool native = GetParam() == Provider::native;
