@@ -110,14 +110,12 @@ public:
     bool speaking() const { return listening() && mouth_ > audibleLevel; }
     bool awaitingChat() const { return link_.pending(); }
     bool changingHost() const { return change_.pending() && listening(); }
-    // The session's token while it drives the avatar's face, and while the assistant may do so too.
+    // The session's token while it drives the avatar's face.
     std::optional<QUuid> performingFace() const;
-    std::optional<QUuid> linkedFace() const { return link_.enabled() ? performingFace() : std::nullopt; }
     bool ownsFace(const DeviceStartPeer& peer) const;
     // The word of the avatar's badge.
     std::optional<QString> visualSignal() const;
     bool switchVoiceReady() const;
-    std::optional<HostProfile> pendingProfile() const { return change_.target(); }
     const std::optional<HostProfile>& pinnedProfile() const { return profile_; }
     std::optional<QString> provider() const;
     // The word of the on-camera media notice.
@@ -184,7 +182,7 @@ private:
     void prepare(const std::optional<LivePlan>& plan, const DeviceStartPeer& peer, const HostProfile& profile);
     void approve(const QString& text);
     void changeStoredKey(const QString& text);
-    bool takeKey(const QString& text);
+    void takeKey(const std::optional<QString>& key);
     void armOnceMicrophoneIsAllowed();
     void arm();
     void awaitStart();

@@ -14,7 +14,6 @@ public:
     std::optional<Reply> next(double now, bool listenOnly);
     // True when the id is that of the fetched question, which is then done.
     bool consume(const QString& id, double now);
-    void skip() { pending_.reset(); }
     void clear();
 
     int questions() const { return questions_; }

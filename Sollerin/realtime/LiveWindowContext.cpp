@@ -31,15 +31,6 @@ LiveWindowContext::State LiveWindowContext::state()
     return state_;
 }
 
-Json LiveWindowContext::status()
-{
-    const bool ready = selected();
-    return {{"state", stateWords.word(state_)},
-            {"selected", ready},
-            {"busy", reading_ != nullptr},
-            {"jpegAllowed", ready && jpegAllowed_}};
-}
-
 void LiveWindowContext::end(State state)
 {
     ++generation_;

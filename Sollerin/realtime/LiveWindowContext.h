@@ -46,7 +46,6 @@ public:
 
     State state();
     bool selected() { return state() == State::ready; }
-    Json status();
 
     // The size in which a window of so many pixels is read; none when that would be too small.
     static std::optional<QSize> readingSize(QSize window);

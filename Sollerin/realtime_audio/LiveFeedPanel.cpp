@@ -76,6 +76,7 @@ LiveFeedPanel::LiveFeedPanel(ui::Window* window)
     , card_(window->add(ui::panel(ui::color::white, 16), {}))
 {
     card_->setObjectName("live.inline");
+    card_->setBorder(ui::color::separator);
     card_->hide();
     buildSpine();
     buildControls();

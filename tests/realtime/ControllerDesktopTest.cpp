@@ -4,9 +4,10 @@
 #include "Sollerin/realtime_audio/LiveKey.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/screen/ForeignWindow.h"
 #include "platform/security/Enrolment.h"
 #include "platform/system/Permissions.h"
-#include "platform/ui/Kit.h"
+#include "tests/support/Widgets.h"
 #include "tests/support/main/Testing.h"
 #include "tests/support/provider/LoopbackProvider.h"
 
@@ -74,6 +75,25 @@ protected:
         ASSERT_TRUE(feed.listening()) << feed.status();
     }
 
+    // The user approves a paid session on this machine with the stored key.
+    void approve(const Json& options = Json::object())
+    {
+        const Json plan = {{"mode", "gpt_live"},      {"source", "mac"}, {"people", 1},     {"credential", "stored"},
+                           {"floor", "conversation"}, {"window", "off"}, {"avatar", false}, {"seconds", 600}};
+        ASSERT_EQ(call("live_feed_request", merged(plan, options))["phase"], "review");
+        ASSERT_TRUE(pressButton(&window, "I consent · Hand over these controls to my AI agent"));
+    }
+
+    void listenAfterReview(const Json& options)
+    {
+        workerSays(R"({"type":"ready"})");
+        ASSERT_NO_FATAL_FAILURE(approve(options));
+        ASSERT_TRUE(waitUntil([&] { return feed.status()["phase"] != "review"; }));
+        call("live_feed_start");
+        ASSERT_TRUE(waitUntil([&] { return feed.listening() || !feed.active(); }));
+        ASSERT_TRUE(feed.listening()) << feed.status();
+    }
+
     void workerSays(const QByteArray& line)
     {
         QFile lines(runtime.filePath("lines"));
@@ -105,14 +125,14 @@ protected:
         return feed.tools("live_profile", params, caller.peer, [this](const QString&) { return feed.propose(other); });
     }
 
-    void beginSwitch()
+    void beginSwitch(const char* mode = "local")
     {
         const Reply before = profileTool({{"action", "status"}});
         ASSERT_EQ(profileTool({{"action", "switch"},
                                {"session", before["session"]},
                                {"revision", before["revision"]},
                                {"id", other.id},
-                               {"mode", "local"}})["phase"],
+                               {"mode", mode}})["phase"],
                   "preparing");
         feed.prepared(other, true);
     }
@@ -162,6 +182,105 @@ TEST_F(Session, TheWorkerGetsThePlanAndItsUsageSettlesTheAllowanceOnce)
     EXPECT_EQ(feed.tools("live_metrics", Json::object(), caller.peer, {})["usageSeconds"], 5);
     skipped = 900;
     EXPECT_EQ(feed.tools("live_metrics", Json::object(), caller.peer, {}), refuse(Refusal::denied));
+}
+
+TEST_F(Session, AStoredKeyIsReadWhileTheReviewCanStillBeCancelled)
+{
+    ASSERT_NO_FATAL_FAILURE(approve());
+    EXPECT_EQ(feed.status()["phase"], "review");
+    EXPECT_TRUE(pressButton(&window, "Cancel"));
+    EXPECT_EQ(endReason(), "stop");
+
+    ASSERT_TRUE(LiveKey::forget());
+    ASSERT_NO_FATAL_FAILURE(approve());
+    EXPECT_EQ(endReason(), "key_unavailable") << "the key that was read for the cancelled review is not used";
+
+    ASSERT_TRUE(LiveKey::save(LoopbackProvider::key));
+    storePermission(Permission::microphone, PermissionStatus::denied);
+    ASSERT_NO_FATAL_FAILURE(approve());
+    EXPECT_EQ(endReason(), "permission_denied");
+}
+
+TEST_F(Session, TheWorkerGetsTheAssistantsSummaryOfAWindowAndNeverItsText)
+{
+    const auto shown = ChildProcess::launch(
+        Command{.executable = buildPath("tools/text-window"), .arguments = {"Quarterly figures"}}.grantDesktop());
+    ASSERT_TRUE(waitUntil([] { return !ForeignWindow::list().value().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(listenAfterReview({{"window", "text"}, {"visualBrief", true}}));
+    const auto windowTool = [&](const char* action) { return call("live_feed_window", {{"action", action}}); };
+    windowTool("select");
+    for (auto* picker : QApplication::topLevelWidgets()) {
+        if (auto* choices = dynamic_cast<ui::PopUp*>(shownControl<QWidget>(picker, "Window to share"))) {
+            choices->setCurrentIndex(1);
+            choices->action();
+            pressButton(picker, "Share window");
+        }
+    }
+    Reply read;
+    ASSERT_TRUE(waitUntil([&] {
+        windowTool("read_text");
+        read = windowTool("result");
+        return read.dump().contains("Quarterly");
+    })) << read;
+
+    const auto describe = [&](const char* summary) {
+        return succeeded(
+            call("live_feed_window", {{"action", "describe"}, {"frame", read["frame"]}, {"summary", summary}}));
+    };
+    EXPECT_FALSE(describe("See https://example.com"));
+    EXPECT_TRUE(describe("A heading."));
+    EXPECT_FALSE(describe("The same frame again."));
+    EXPECT_EQ(workerGets("context"), Json({{"type", "context"}, {"text", "A heading."}}));
+    EXPECT_FALSE(readFile(runtime.filePath("received"), 1 << 20)->contains("Quarterly"));
+
+    EXPECT_EQ(control("stop_screen")["selected"], false);
+    EXPECT_EQ(windowTool("select"), refuse(Refusal::denied));
+}
+
+TEST_F(Session, DisconnectingTheChatEndsEverythingThatItWasTold)
+{
+    ASSERT_NO_FATAL_FAILURE(listenAfterReview({{"assistant", true}, {"activity", "captions"}}));
+    workerSays(R"({"type":"caption","speaker":"user","text":"Good morning."})");
+    workerSays(R"({"type":"ask","turn":"0b0e1c5e-7d0a-4c1b-9a55-0d6f3e2a9c11","text":"What is next?"})");
+    ASSERT_TRUE(waitUntil([&] { return feed.awaitingChat(); }));
+
+    ASSERT_TRUE(pressButton(&window, "Disconnect chat"));
+    workerGets("withdraw_assistant");
+    workerGets("withdraw_activity");
+    EXPECT_EQ(call("live_feed_assistant", {{"action", "next"}}), refuse(Refusal::denied));
+    EXPECT_EQ(call("live_feed_activity", {{"action", "next"}})["events"], Json::array());
+    EXPECT_EQ(feed.tools("live_metrics", Json::object(), caller.peer, {})["withdrawn"], true);
+    EXPECT_TRUE(feed.listening());
+}
+
+TEST_F(Session, AReconnectPausesTheVoiceUntilTheNewHostIsAccepted)
+{
+    feed.onCommit = [](const HostProfile&) { return true; };
+    ASSERT_NO_FATAL_FAILURE(listenAfterReview({{"allowReconnect", true}}));
+    ASSERT_NO_FATAL_FAILURE(beginSwitch("reconnect"));
+    const Json turn = workerGets("profile")["turn"];
+    workerSays(toBytes(Json{{"type", "reconnecting"}, {"turn", turn}}));
+    ASSERT_TRUE(waitUntil([&] { return showsText(&window, "Voice paused · Keep this meeting open"); }));
+    EXPECT_EQ(feed.status()["providerConnected"], false);
+
+    workerSays(toBytes(Json{{"type", "profile"},
+                            {"turn", turn},
+                            {"state", "accepted"},
+                            {"localVoice", false},
+                            {"voice", "cedar"},
+                            {"contextUsed", false}}));
+    ASSERT_TRUE(waitUntil([&] { return !feed.changingHost(); }));
+    EXPECT_EQ(feed.pinnedProfile(), other);
+    EXPECT_EQ(feed.status()["providerConnected"], true);
+}
+
+TEST_F(Session, AWorkerThatStopsTakingSoundEndsTheSession)
+{
+    writeTestFile(runtime.filePath("pairing/gpt-live.mjs"), R"(echo '{"type":"ready"}'; exec sleep 900)");
+    ASSERT_TRUE(delegate());
+    EXPECT_EQ(endReason(), "stream_lost");
+    ASSERT_TRUE(waitUntil([&] { return !settled.empty(); }));
+    EXPECT_THAT(settled, testing::ElementsAre(std::nullopt));
 }
 
 TEST_F(Session, AWorkerThatBreaksTheProtocolEndsTheSession)

@@ -17,6 +17,8 @@ ConsentCard::ConsentCard(ui::Window* window, Actions actions)
 {
     using enum ui::Weight;
     card_->setObjectName("consent.card");
+    // It lies over other white panels.
+    card_->setBorder(ui::color::separator);
     card_->hide();
     title_ = card_->add(new ui::Label({}, ui::font(14, bold), teal), {38, 435, 908, 28});
     headline_ = card_->add(new ui::Label({}, ui::font(28, bold), ink), {38, 353, 908, 74});

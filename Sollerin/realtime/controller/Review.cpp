@@ -6,6 +6,7 @@
 #include "Sollerin/realtime_audio/LiveFeedPanel.h"
 #include "Sollerin/realtime_audio/LiveKey.h"
 #include "Sollerin/realtime_audio/LiveMacAudio.h"
+#include "platform/core/SerialQueue.h"
 #include "platform/system/Permissions.h"
 
 namespace sollerin {
@@ -199,13 +200,13 @@ void LiveFeedController::approve(const QString& text)
         return stop("changed");
     if (!plan_)
         return changeStoredKey(text);
-    if (plan_->paid() && !takeKey(text))
-        return;
+    if (!plan_->paid())
+        return armOnceMicrophoneIsAllowed();
+    if (plan_->credential != LivePlan::Credential::stored)
+        return takeKey(text);
 
-    if (plan_->audio())
-        armOnceMicrophoneIsAllowed();
-    else
-        arm();
+    // The user may have to unlock the keyring first, and Cancel must work meanwhile.
+    runInBackground(LiveKey::take, session_.guard([this](const std::optional<QString>& key) { takeKey(key); }));
 }
 
 void LiveFeedController::changeStoredKey(const QString& text)
@@ -215,31 +216,28 @@ void LiveFeedController::changeStoredKey(const QString& text)
     stop(changed ? "key_updated" : "key_unavailable");
 }
 
-bool LiveFeedController::takeKey(const QString& text)
+void LiveFeedController::takeKey(const std::optional<QString>& key)
 {
-    const auto credential = plan_->credential;
-    const auto key = credential == LivePlan::Credential::stored ? LiveKey::take() : text;
-    if (!key || !LiveKey::valid(*key) || (credential == LivePlan::Credential::save && !LiveKey::save(*key))) {
-        stop("key_unavailable");
-        return false;
-    }
-    // Unlocking the keyring can take any time.
+    if (!key || !LiveKey::valid(*key) || (plan_->credential == LivePlan::Credential::save && !LiveKey::save(*key)))
+        return stop("key_unavailable");
+    // The next tick ends a session that lapsed while the keyring was busy.
     if (!valid())
-        return false;
+        return;
     key_ = *key;
     stored_ = LiveKey::exists();
-    return true;
+    armOnceMicrophoneIsAllowed();
 }
 
 void LiveFeedController::armOnceMicrophoneIsAllowed()
 {
+    if (!plan_->audio())
+        return arm();
     const auto proceed = [this](bool granted) { granted ? arm() : stop("permission_denied"); };
     const auto permission = permissionStatus(Permission::microphone);
     if (permission != PermissionStatus::notDetermined)
         return proceed(permission == PermissionStatus::authorized);
-    // A second approval while the prompt is up must not ask, and then arm, twice.
-    if (std::exchange(reason_, "microphone_permission") != "microphone_permission")
-        requestPermission(Permission::microphone, session_.guard(proceed));
+    reason_ = "microphone_permission";
+    requestPermission(Permission::microphone, session_.guard(proceed));
 }
 
 void LiveFeedController::arm()

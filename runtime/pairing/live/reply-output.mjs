@@ -4,7 +4,8 @@ const pieceBytes = (2 * wireRate) / 5;
 // The provider may send a reply faster than it is spoken, and the application keeps only so much of it waiting.
 const mostLeadMs = 4000;
 const mostQueuedPieces = 600;
-const mostLinesInFlight = 6;
+// The application takes nine lines at most, and its "local_idle" may cross all but one of a batch that is on its way.
+const mostLinesInFlight = 5;
 
 /** Hands the host's reply to the application no faster than it can take it, as sound or as lines for a local voice. */
 export class ReplyOutput {

@@ -118,6 +118,22 @@ TEST(ConsentDesk, ACheckEndsWhenSomebodyElseIsOnTheRoute)
     EXPECT_TRUE(waitUntil([&] { return check.status("phase") == "changed"; }));
 }
 
+TEST(ConsentDesk, ARefusedMicrophoneEndsTheCheckBeforeAnyDeviceOpens)
+{
+    Check check(Json{{"method", "spoken"}});
+    storePermission(Permission::microphone, PermissionStatus::notDetermined);
+    std::function<void(bool)> answerPrompt;
+    installPermissionWindows({.prompt = [&](Permission, auto answer) { answerPrompt = std::move(answer); }});
+    EXPECT_TRUE(check.press("They agreed to a local check · Listen"));
+    installPermissionWindows({});
+    EXPECT_TRUE(showsText(&check.window, "Waiting for microphone access"));
+    EXPECT_FALSE(check.devices.isOn());
+
+    ASSERT_TRUE(answerPrompt);
+    answerPrompt(false);
+    EXPECT_TRUE(waitUntil([&] { return check.status("phase") == "withdrawn"; }));
+}
+
 TEST(ConsentDesk, ASpokenAgreementCountsOnceAttributedAndARefusalEndsTheCheck)
 {
     EXPECT_TRUE(onceUndisturbed([] {
