@@ -75,6 +75,8 @@ struct VideoSource::Stream {
             PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_ROLE, "Camera",
             PW_KEY_NODE_VIRTUAL, "true", PW_KEY_NODE_NAME, qUtf8Printable(description.identifier),
             PW_KEY_NODE_DESCRIPTION, qUtf8Printable(description.title), nullptr);
+        // Locking megabytes of frames into memory would hold up the threads of this process that move sound.
+        pw_properties_set(properties, "mem.allow-mlock", "false");
         for (const auto& [key, value] : description.properties)
             pw_properties_set(properties, qUtf8Printable(key), qUtf8Printable(value));
 

@@ -169,7 +169,12 @@ TEST_F(Conversation, ReadsACopiedReplyAndATimedPhrase)
 {
     InstalledApp app;
     Recorder speakers("desk-speakers", Recognizer::sampleRate);
-    QGuiApplication::clipboard()->setText(" " + turns[0].answer + "\n");
+    // Another program owns the clipboard: this one could not hand it over while it waits for the application.
+    const QTemporaryDir folder;
+    writeTestFile(folder.filePath("copied"), ' ' + turns[0].answer.toUtf8() + '\n');
+    const auto owner = ChildProcess::launch(
+        Command{"/usr/bin/xclip", {"-quiet", "-selection", "clipboard", folder.filePath("copied")}}.grantDesktop());
+    copied("small boat");
     ASSERT_TRUE(app.press("Read copied…"));
     ASSERT_TRUE(app.shows("Read this aloud as Divu?"));
     saveScreenshot("conversation-copied");

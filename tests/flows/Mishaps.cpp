@@ -43,8 +43,10 @@ protected:
         ASSERT_TRUE(app.press("Copy Codex prompt"));
         const QRegularExpression pattern(R"_(instance "(\w+)" and invitation "(\w+)")_");
         QRegularExpressionMatch offer;
-        ASSERT_TRUE(waitUntil([&] { return (offer = pattern.match(QGuiApplication::clipboard()->text())).hasMatch(); }));
-        ASSERT_TRUE(succeeded(codex.call("sollerin_chat_connect", {{"instance", offer.captured(1)}, {"invitation", offer.captured(2)}})));
+        ASSERT_TRUE(
+            waitUntil([&] { return (offer = pattern.match(QGuiApplication::clipboard()->text())).hasMatch(); }));
+        ASSERT_TRUE(succeeded(
+            codex.call("sollerin_chat_connect", {{"instance", offer.captured(1)}, {"invitation", offer.captured(2)}})));
         ASSERT_TRUE(app.press("I consent to the displayed AI assistant controlling Sollerin on this Mac"));
         ASSERT_TRUE(succeeded(codex.await("mac_handover", {{"action", "listen"}}, {{"ok", true}})));
         ASSERT_TRUE(reaches("listening"));
@@ -59,19 +61,26 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return processesWith(helper).empty(); })) << helper;
     }
 
-    bool reaches(const char* phase) { return codex.await("channel_status", Json::object(), {{"phase", phase}})["phase"] == phase; }
+    bool reaches(const char* phase)
+    {
+        return codex.await("channel_status", Json::object(), {{"phase", phase}})["phase"] == phase;
+    }
 
     Reply takeTurn()
     {
         const Talker talker("Can you tell me a story?");
         const Json question = codex.call("chat_next");
-        return codex.call("chat_reply", {{"turnId", textAt(question, "turnId")}, {"text", "Yes."}, {"directedToHost", true}});
+        return codex.call("chat_reply",
+                          {{"turnId", textAt(question, "turnId")}, {"text", "Yes."}, {"directedToHost", true}});
     }
 
-    void expectEnded()
+    void expectSilenceWith(const QString& words)
     {
-        EXPECT_TRUE(waitUntil([&] { return app.find("Done") != nullptr; })) << app.shownText().toStdString();
-        EXPECT_TRUE(waitUntil([] { return std::ranges::all_of(audioGraph()->processes, [](const AudioProcess& process) { return process.inputDevices.empty(); }); }));
+        EXPECT_TRUE(app.shows(words)) << app.shownText().toStdString();
+        EXPECT_TRUE(waitUntil([] {
+            return std::ranges::all_of(audioGraph()->processes,
+                                       [](const AudioProcess& process) { return process.inputDevices.empty(); });
+        }));
         saveScreenshot(testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
@@ -98,24 +107,26 @@ TEST_F(Mishaps, ThirtyTurnsGrowNeitherMemoryNorDescriptors)
             warmMegabytes = residentMegabytes();
     }
     // A single reading may catch a stream or a request half closed, so the lowest of several are compared.
-    EXPECT_LE(std::ranges::min(std::span(open).last(warmUpTurns)), std::ranges::max(std::span(open).first(warmUpTurns)));
+    EXPECT_LE(std::ranges::min(std::span(open).last(warmUpTurns)),
+              std::ranges::max(std::span(open).first(warmUpTurns)));
 #ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(residentMegabytes(), warmMegabytes + 30);
 #endif
-    std::cout << "Descriptors " << open[warmUpTurns] << " to " << open.back() << ", megabytes " << warmMegabytes << " to " << residentMegabytes() << '\n';
+    std::cout << "Descriptors " << open[warmUpTurns] << " to " << open.back() << ", megabytes " << warmMegabytes
+              << " to " << residentMegabytes() << '\n';
 }
 
 TEST_F(Mishaps, AKilledBridgeEndsTheSession)
 {
     killAll("native-live.mjs");
-    expectEnded();
+    expectSilenceWith("Connect Codex…");
 }
 
-TEST_F(Mishaps, AKilledRecogniserEndsTheSession)
+TEST_F(Mishaps, AKilledRecogniserClosesTheMicrophone)
 {
     killAll("transcription/recognizer");
     const Talker talker("Can you tell me a story?");
-    expectEnded();
+    expectSilenceWith("Mic off. Choose Try again");
 }
 
 // The last two take the desktop's services away, so nothing can follow them.
@@ -130,5 +141,5 @@ TEST_F(Mishaps, WithoutTheKeyringConsentCanStillBeWithdrawn)
 TEST_F(Mishaps, AKilledSoundServerEndsTheSession)
 {
     killAll(QByteArray("pipewire\0", 9));
-    expectEnded();
+    expectSilenceWith("Connect Codex…");
 }

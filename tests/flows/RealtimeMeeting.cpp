@@ -4,14 +4,15 @@
 #include "tests/support/InstalledApp.h"
 #include "tests/support/provider/LoopbackProvider.h"
 #include "tests/support/sound/Sound.h"
+#include "tests/support/webcam/WebcamFixture.h"
 #include "tests/support/zoom/MeetingClient.h"
 
 namespace sollerin {
 namespace {
 
 const QString handOver = "I consent · Hand over these controls to my AI agent";
-const Json plan = {{"mode", "gpt_live"}, {"people", 2},     {"seconds", 300},      {"floor", "conversation"},
-                   {"window", "off"},    {"avatar", false}, {"credential", "once"}};
+const Json plan = {{"mode", "gpt_live"}, {"people", 2},    {"seconds", 300},      {"floor", "conversation"},
+                   {"window", "off"},    {"avatar", true}, {"credential", "once"}};
 
 // Waits for the condition, unless the session ends first.
 bool whileRunning(Assistant& assistant, const std::function<bool(const Reply&)>& condition)
@@ -51,7 +52,7 @@ TEST(RealtimeMeeting, NothingIsSentUntilEveryoneAgreedAndANewcomerEndsIt)
         zoom.joinOnThePair({{"participants", 3}, {"muted", true}});
 
         const Reply check =
-            codex.call("consent_prepare", {{"people", 2}, {"seconds", 300}, {"avatar", false}, {"method", "spoken"}});
+            codex.call("consent_prepare", {{"people", 2}, {"seconds", 300}, {"avatar", true}, {"method", "spoken"}});
         const Json consented = merged(plan, {{"consentSession", check["session"]}});
         for (const char* person : {"Person 1 of 2", "Person 2 of 2"}) {
             if (!app.shows(person))
@@ -74,6 +75,11 @@ TEST(RealtimeMeeting, NothingIsSentUntilEveryoneAgreedAndANewcomerEndsIt)
         EXPECT_FALSE(provider.received.has("session.start"));
         zoom.change({{"muted", false}});
         if (!reaches(codex, "phase", "listening"))
+            return false;
+
+        // The receiver stays to the end: one that leaves ends the session.
+        const ChildProcess receiver = startVideoConsumer("com.quorvanestudio.sollerin.avatar", {.lastPixelOnly = true});
+        if (!whileRunning(codex, [&](const Reply&) { return waitUntilReadable(receiver.output.get(), Deadline(0s)); }))
             return false;
 
         zoom.say({48'000, 1, tone(440, 2, 48'000)});
