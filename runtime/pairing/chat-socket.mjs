@@ -1,7 +1,7 @@
 // The private socket on which a chat reaches a voice session: one JSON line in, one JSON line out, for each connection.
 
 import { once } from "node:events";
-import { closeSync, constants, fstatSync, openSync } from "node:fs";
+import { chmodSync, closeSync, constants, fstatSync, openSync } from "node:fs";
 import { connect, createServer } from "node:net";
 import { homedir } from "node:os";
 import { isAbsolute, join } from "node:path";
@@ -66,8 +66,10 @@ export async function serveChat(folder, answer) {
     socket.end(`${JSON.stringify(reply)}\n`, () => socket.destroy());
   });
   server.maxConnections = maxConnections;
-  process.umask(0o177);
-  await once(server.listen(openPrivateFolder(folder).address), "listening");
+  const { address } = openPrivateFolder(folder);
+  await once(server.listen(address), "listening");
+  // The folder keeps others out until now. A umask would be inherited, and leave a child's new folders unusable.
+  chmodSync(address, 0o600);
   return server;
 }
 

@@ -38,6 +38,8 @@ TEST_F(PersonalChat, AnswersAnAddressedQuestionOnceAndListensAgain)
     session->onTimingMetrics = [&](const TimingMetrics& reported) { metrics = reported; };
     session->onAvatarPlayback = [&](const Json&, const auto&) { ++takes; };
     ASSERT_TRUE(pairs());
+    const QFileInfo socket(folders::caches() + "/sollerin-live-" + chat.code + "/chat.sock");
+    EXPECT_EQ(std::filesystem::status(socket.filesystemFilePath()).permissions(), std::filesystem::perms(0600));
     primary->click();
     ASSERT_TRUE(reaches(Phase::listening));
     EXPECT_EQ(state->text(), "Listening  ·  1 of 30");
