@@ -13,13 +13,16 @@ const hums = { mm: ["mm", "hmm"], "mm-hm": ["mm hmm"], "mm-hmm": ["mm hmm"], mhm
 const english = "en";
 
 const bytesPerMillisecond = 32;
+// The application does not say how far a reply has got, so that is reckoned from the voices' usual pace.
+const spokenUnitsPerSecond = 16;
+const paceErrorSeconds = 1;
 
 export class Backchannels {
   #recognizer;
   #policy = null;
   #language = english;
   #ignoredAt = [];
-  #hostAskedAt = -Infinity;
+  #hostAsksAt = [];
   #counts = { ignored: 0, promoted: 0, uncertain: 0 };
 
   constructor(recognizer) {
@@ -42,9 +45,9 @@ export class Backchannels {
     return this.#policy?.report_to_agent === "counts" ? this.#counts : null;
   }
 
-  /** A "yeah" soon after the host has asked something is an answer. */
-  hostSaid(text, now) {
-    if (text.includes("?")) this.#hostAskedAt = now;
+  /** The host begins to say this. A "yeah" soon after one of its questions is an answer. */
+  hostBegins(text, now) {
+    this.#hostAsksAt = [...text.matchAll(/\?/g)].map(({ index }) => now + index / spokenUnitsPerSecond);
   }
 
   /** Whether the host may talk on over this sound. Times are in seconds. Whatever is unclear gives up the floor. */
@@ -74,7 +77,9 @@ export class Backchannels {
       return policy.laughter === "ignore_short" && short ? "ignored" : "promoted";
     }
 
-    const answering = now - this.#hostAskedAt <= policy.question_answer_window_s;
+    const answering = this.#hostAsksAt.some(
+      (asked) => now >= asked - paceErrorSeconds && now <= asked + policy.question_answer_window_s,
+    );
     this.#ignoredAt = [...this.#ignoredAt.filter((time) => now - time <= policy.repeat_window_s), now];
     const insisting = this.#ignoredAt.length >= policy.repeat_as_bid;
     return insisting || (answering && policy.context_mode === "statement_only") ? "promoted" : "ignored";

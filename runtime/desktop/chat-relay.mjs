@@ -25,7 +25,7 @@ export class ChatRelay {
   #replies = 0;
 
   /**
-   * `emit` sends an event to the application and `speak(id, text, number)` a reply; `labels()` names the host.
+   * `emit` sends an event to the application and `speak(id, text)` a reply; `labels()` names the host.
    * With `reportsReader` the application is told whether the chat is waiting for a question.
    */
   constructor(options) {
@@ -162,7 +162,7 @@ export class ChatRelay {
     return new Promise((settle) => {
       turn.settle = settle;
       if (candidate) this.#options.emit("queued", { heard: turn.text });
-      this.#options.speak(id, text, this.#replies + 1);
+      this.#options.speak(id, text);
     });
   }
 

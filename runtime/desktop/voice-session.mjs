@@ -31,7 +31,7 @@ export class VoiceSession {
   // A recognition counts only if this has not moved on while it ran.
   #input = 0;
 
-  /** `speak(id, text, number)` hands a reply to the application. */
+  /** `speak(id, text)` hands a reply to the application. */
   constructor(options, { recognizer, emit, speak }) {
     this.#options = options;
     this.#recognizer = recognizer;
@@ -44,10 +44,9 @@ export class VoiceSession {
       reportsReader: options.reportsReader,
       labels: () => ({ hostDisplayName: this.#identity.displayName, wakeName: this.#identity.wakeName }),
       emit,
-      speak: (id, text, number) => {
+      speak: (id, text) => {
         this.#lastReply = text;
-        this.#backchannels.hostSaid(text, seconds());
-        speak(id, text, number);
+        speak(id, text);
       },
     });
   }
@@ -70,12 +69,13 @@ export class VoiceSession {
     playbackStarted: ({ id }) => {
       if (!this.chat.speaking(id)) throw new Error("Playback of no reply.");
     },
-    played: ({ id }) => {
-      this.#backchannels.hostSaid(this.#lastReply, seconds());
-      this.chat.receipt(id, "played");
-    },
+    played: ({ id }) => this.chat.receipt(id, "played"),
     interrupted: ({ id }) => this.chat.receipt(id, "interrupted"),
-    backchannel_policy: ({ policy, language }) => this.#backchannels.configure(policy, language),
+    // The policy comes just as a watched reply starts to play.
+    backchannel_policy: ({ policy, language }) => {
+      this.#backchannels.configure(policy, language);
+      this.#backchannels.hostBegins(this.#lastReply, seconds());
+    },
     ack_probe: (action) => this.#judgeAcknowledgment(action),
     interruption_probe: (action) => this.#judgeCommand(action),
     setCapturePaused: ({ enabled }) => this.#signal(() => (this.#paused = enabled)),

@@ -1,6 +1,7 @@
 #include "Sollerin/listening/LiveMicrophone.h"
 #include "platform/system/Permissions.h"
 #include "tests/support/main/Testing.h"
+#include "tests/support/sound/Sound.h"
 #include "tests/support/speech/Spoken.h"
 
 namespace sollerin {
@@ -82,6 +83,21 @@ TEST_F(LiveMicrophoneTest, SaysWhyThereIsNoQuestion)
     EXPECT_EQ(failure(), MicFailure::changed);
     start();
     EXPECT_EQ(failure(), MicFailure::permission);
+}
+
+TEST_F(LiveMicrophoneTest, NeverFollowsTheDefaultInputToAnotherDevice)
+{
+    const auto chooseInput = [](const QString& uid) {
+        return runOnDesktop("pw-metadata",
+                            {"0", "default.configured.audio.source", "{\"name\":\"" + uid + "\"}", "Spa:String:JSON"});
+    };
+    start({.ongoing = true});
+    ASSERT_TRUE(chooseInput("desk-speakers"));
+    EXPECT_EQ(failure(), MicFailure::changed);
+    EXPECT_FALSE(LiveMicrophone::allowedInputUID());
+
+    ASSERT_TRUE(chooseInput("desk-microphone"));
+    EXPECT_TRUE(waitUntil([] { return LiveMicrophone::allowedInputUID().has_value(); }));
 }
 
 } // namespace
