@@ -139,6 +139,12 @@ void cleanManagedCache(qint64 build)
         QFile::remove(olderSnapshots.extract(olderSnapshots.begin()).mapped());
 }
 
+FileDescriptor lockStaging()
+{
+    const auto cache = directory();
+    return cache ? lockPrivateFolder(*cache).value_or(FileDescriptor()) : FileDescriptor();
+}
+
 bool stage(const MacRelease& release, const ReleaseChannel& channel, const QString& host)
 {
     discardStaged(host);
@@ -161,6 +167,12 @@ void discardStaged(const QString& host)
 {
     if (isPrivateFolder(stagingFolder(host)))
         QDir(stagingFolder(host)).removeRecursively();
+}
+
+void discardAbandoned(const QString& host)
+{
+    if (const auto lock = QFileInfo::exists(stagingFolder(host)) ? lockStaging() : FileDescriptor())
+        discardStaged(host);
 }
 
 } // namespace sollerin::MacReleaseStorage

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sollerin/maintenance/MacRelease.h"
+#include "platform/core/FileDescriptor.h"
 
 // Everything that updating does on disk. These calls block and fail closed. `host` is the installed bundle.
 namespace sollerin::MacReleaseStorage {
@@ -22,10 +23,15 @@ bool snapshot(const QString& host, qint64 build);
 // Removes the packages that are no newer than `build`, and all but the latest snapshot older than it.
 void cleanManagedCache(qint64 build);
 
+// Hold this from `stage` to `swap`, or another running copy could empty the staged application after its check. Closed
+// when somebody else has it.
+FileDescriptor lockStaging();
 // Unpacks and checks the release beside `host`, and gets it onto the disk. `host` itself is not touched.
 bool stage(const MacRelease& release, const ReleaseChannel& channel, const QString& host);
 // Exchanges the staged application and `host` in one step, so that `host` is always one of the two, whole.
 bool swap(const QString& host);
 void discardStaged(const QString& host);
+// Removes what an install that was killed has left beside `host`.
+void discardAbandoned(const QString& host);
 
 } // namespace sollerin::MacReleaseStorage

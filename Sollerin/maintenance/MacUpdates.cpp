@@ -106,7 +106,10 @@ void MacUpdates::start()
     channel_ = *channel;
     existingTeam_ = *team;
 
-    runInBackground([build = build_] { MacReleaseStorage::cleanManagedCache(build); });
+    runInBackground([build = build_, host = Bundle::main().path()] {
+        MacReleaseStorage::cleanManagedCache(build);
+        MacReleaseStorage::discardAbandoned(host);
+    });
     timer_.repeat(tickInterval, [this] { tick(uptime()); });
     restore();
 

@@ -33,7 +33,8 @@ void UpdateInstaller::compareFeed(const UpdateFetch::Result& feed)
         return fail(UpdateReason::unverified);
     if (*offered != expected_)
         return fail(UpdateReason::stale);
-    if (!callbacks_.valid())
+    stagingLock_ = MacReleaseStorage::lockStaging();
+    if (!stagingLock_ || !callbacks_.valid())
         return fail(UpdateReason::activeSession);
     runInBackground(std::bind_front(MacReleaseStorage::stage, expected_, channel_, host_),
                     lifetime_.guard([this](bool staged) { commit(staged); }));

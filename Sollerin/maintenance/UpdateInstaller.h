@@ -29,6 +29,7 @@ private:
     const MacRelease expected_;
     const QString host_;
     const Callbacks callbacks_;
+    FileDescriptor stagingLock_;
     std::optional<UpdateFetch> fetch_;
     Lifetime lifetime_;
 };

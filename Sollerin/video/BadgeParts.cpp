@@ -1,9 +1,10 @@
 #include "Sollerin/video/BadgeParts.h"
 
 #include "platform/core/Text.h"
+#include "platform/core/Words.h"
+#include "platform/language/Language.h"
 
 #include <QPainter>
-#include <unicode/uloc.h>
 
 namespace sollerin {
 namespace {
@@ -18,11 +19,7 @@ const QColor footerColor = QColor::fromRgbF(0.68F, 0.94F, 0.89F);
 
 bool hasFlag(const QString& code)
 {
-    for (const char* const* region = uloc_getISOCountries(); *region; ++region) {
-        if (code == *region)
-            return true;
-    }
-    return code == "EU" || code == "UN";
+    return isoCountryCodes().contains(code) || isOneOf(code, "EU", "UN");
 }
 
 TextLine flagOf(const QString& code)

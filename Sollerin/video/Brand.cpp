@@ -4,8 +4,6 @@
 #include "Sollerin/video/Panel.h"
 #include "platform/core/Text.h"
 
-#include <unicode/uchar.h>
-
 namespace sollerin {
 namespace {
 
@@ -26,11 +24,8 @@ constexpr Layout largeLayout{{42, 32, 66, 66}, {121, 25, 288, 42}, 35};
 
 bool isFitName(const QString& name)
 {
-    const auto isInvisible = [](char32_t scalar) {
-        return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
-    };
     return graphemeCount(name) <= maxNameGraphemes && utf8Count(name) <= maxNameBytes && !name.contains("  ") &&
-           !name.endsWith(' ') && std::ranges::none_of(scalars(name), isInvisible) &&
+           !name.endsWith(' ') && !hasDefaultIgnorable(name) &&
            matchesWhole(name, R"([\p{L}\p{N}][\p{L}\p{M}\p{N} .&’'™®-]*)");
 }
 

@@ -2,6 +2,7 @@
 
 #include "Sollerin/video/CameraService.h"
 #include "Sollerin/video/DeviceInstallation.h"
+#include "platform/system/Permissions.h"
 #include "webcam_shared/Webcam.h"
 
 #include <fcntl.h>
@@ -23,7 +24,9 @@ QByteArray packet(Webcam::PacketKind kind)
 
 std::expected<void, CameraFailure> CameraPipe::start()
 {
-    if (closed_ || process_ || !DeviceInstallation::cameraInstalled())
+    // The service stays installed when the user withdraws the approval, so it is here that the webcam is kept off.
+    const bool withdrawn = permissionStatus(Permission::camera) == PermissionStatus::denied;
+    if (closed_ || process_ || withdrawn || !DeviceInstallation::cameraInstalled())
         return cameraFailure("The signed Sollerin™ Webcam is unavailable.");
     CameraService::launchIfEnabled();
 

@@ -9,6 +9,9 @@
 #include "tests/support/main/Testing.h"
 #include "tests/support/releases/Publisher.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace sollerin;
 
 namespace {
@@ -51,6 +54,7 @@ struct Updating : testing::Test {
         return state;
     }
 
+    QString staging() const { return QFileInfo(host).path() + "/.sollerin-update"; }
     int installedBuild() const { return sealedIdentity(host) ? EditionInfo(Bundle(host).info()).build : 0; }
 
     QTemporaryDir built;
@@ -124,11 +128,49 @@ TEST_F(Updating, ASessionThatBeginsAtTheLastMomentStopsTheInstall)
 {
     updates.start();
     outcome();
-    updates.canInstall = [this] { return !QFile::exists(QFileInfo(host).path() + "/.sollerin-update"); };
+    updates.canInstall = [this] { return !QFile::exists(staging()); };
     ask("install");
     EXPECT_EQ(outcome(), "failed active_session");
     EXPECT_EQ(installedBuild(), 80);
     EXPECT_TRUE(updates.canInstall());
+}
+
+TEST_F(Updating, ADiskThatFillsDuringTheInstallLeavesTheApplication)
+{
+    updates.start();
+    outcome();
+    rlimit roomy{};
+    getrlimit(RLIMIT_FSIZE, &roomy);
+    std::signal(SIGXFSZ, SIG_IGN);
+    updates.canInstall = [&] {
+        const rlimit full{16, roomy.rlim_max};
+        return !updates.installing() || setrlimit(RLIMIT_FSIZE, &full) == 0;
+    };
+    ask("install");
+    const QString state = outcome();
+    setrlimit(RLIMIT_FSIZE, &roomy);
+
+    EXPECT_EQ(state, "failed unverified");
+    EXPECT_EQ(installedBuild(), 80);
+    EXPECT_FALSE(QFile::exists(staging()));
+}
+
+TEST_F(Updating, AnotherInstallIsLeftAloneUntilItHasBeenAbandoned)
+{
+    auto other = MacReleaseStorage::lockStaging();
+    updates.start();
+    outcome();
+    ASSERT_TRUE(makePrivateFolder(staging()));
+    ask("install");
+    EXPECT_EQ(outcome(), "failed active_session");
+    MacReleaseStorage::discardAbandoned(host);
+    EXPECT_TRUE(QFile::exists(staging()));
+
+    other.close();
+    MacUpdates later(defaults, 80, [] { return 1'000'001; });
+    later.start();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(staging()); }));
+    EXPECT_EQ(installedBuild(), 80);
 }
 
 TEST_F(Updating, RequestsAreCheckedInOrderAndSettingsLast)

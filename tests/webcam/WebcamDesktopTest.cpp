@@ -74,6 +74,13 @@ TEST_F(SendingHost, StoppingRemovesTheDeviceAndNobodyElseMayFeedIt)
     EXPECT_EQ(link->output, "ERROR\n");
 }
 
+TEST_F(SendingHost, DoesNotStartAgainOnceTheApprovalIsWithdrawn)
+{
+    writeAll(host.input.get(), "withdraw\n");
+    ASSERT_TRUE(waitUntil([&] { return lines.size() > 2; }));
+    EXPECT_EQ(lines.last(), "refused");
+}
+
 TEST(LiveAvatarOutput, IsExclusiveAndEndsWhenItsReceiverLeaves)
 {
     LiveAvatarOutput output;

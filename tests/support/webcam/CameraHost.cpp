@@ -1,5 +1,5 @@
 // Stands in for the application in front of the real link and extension. It activates the webcam and sends labelled
-// frames, each with its number in the blue and green of its last pixel. Its input takes "pause" and "stop".
+// frames, each with its number in the blue and green of its last pixel. Its input takes "pause", "withdraw" and "stop".
 
 #include "Sollerin/video/AvatarFeed.h"
 #include "Sollerin/video/CameraActivation.h"
@@ -48,9 +48,16 @@ int main(int argc, char** argv)
     storePermission(Permission::camera, PermissionStatus::authorized);
     activation.activate();
 
-    const LineReader commands(
-        FileDescriptor(STDIN_FILENO), 100,
-        [&](const QByteArray& line) { line == "pause" ? frames.stop() : pipe.stop(); },
-        [](LineReader::End) { QCoreApplication::quit(); });
+    const auto obey = [&](const QByteArray& line) {
+        if (line == "pause")
+            return frames.stop();
+        pipe.stop();
+        if (line == "withdraw") {
+            storePermission(Permission::camera, PermissionStatus::denied);
+            say(CameraPipe().start() ? "started" : "refused");
+        }
+    };
+    const LineReader commands(FileDescriptor(STDIN_FILENO), 100, obey,
+                              [](LineReader::End) { QCoreApplication::quit(); });
     return QCoreApplication::exec();
 }
