@@ -1,4 +1,5 @@
 #include "Sollerin/avatar/Avatar.h"
+#include "Sollerin/avatar/AvatarStage.h"
 #include "Sollerin/avatar/LocalPreview.h"
 #include "Sollerin/avatar/PortraitStage.h"
 #include "Sollerin/avatar/SyntheticFrame.h"
@@ -124,15 +125,37 @@ TEST(PortraitRenderer, RefusesMissingAndWrongSizedArtwork)
     const auto original = Bundle::main().path();
     const QTemporaryDir bundle;
     Bundle::adopt(bundle.path());
+    EXPECT_FALSE(AvatarStage::available());
+    EXPECT_FALSE(PortraitRenderer::available()) << "the portrait is offered only beside the character studio";
     EXPECT_EQ(PortraitRenderer::create(LocalHost::divu).error().details, "The bundled portrait is unavailable.");
-    for (const auto* file : {"avatars/divu/portrait.jpg", "avatars/divu/blink.jpg", "Portraits/divu.png"}) {
-        QImage image(1672, 942, QImage::Format_RGB32);
+
+    const auto draw = [](const char* file, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::gray);
         writeTestFile(Bundle::main().resource(file), {});
-        image.save(Bundle::main().resource(file));
+        ASSERT_TRUE(image.save(Bundle::main().resource(file)));
+    };
+    const struct {
+        QSize eyes, closed, wide;
+        bool accepted;
+    } cases[] = {
+        {{1672, 941}, {1672, 941}, {1280, 720}, true},  {{1672, 941}, {1672, 941}, {2560, 1440}, true},
+        {{1672, 942}, {1672, 942}, {1280, 720}, false}, {{1672, 941}, {1671, 941}, {1280, 720}, false},
+        {{1672, 941}, {1672, 941}, {1279, 720}, false}, {{1672, 941}, {1672, 941}, {1280, 719}, false},
+    };
+    for (int row = 0; const auto& [eyes, closed, wide, accepted] : cases) {
+        draw("avatars/divu/portrait.jpg", eyes);
+        draw("avatars/divu/blink.jpg", closed);
+        draw("Portraits/divu.png", wide);
+        const auto renderer = PortraitRenderer::create(LocalHost::divu);
+        EXPECT_EQ(renderer.has_value(), accepted) << "row " << row;
+        if (!accepted) {
+            EXPECT_EQ(renderer.error().details, "Unexpected portrait dimensions.") << "row " << row;
+        }
+        ++row;
     }
-    EXPECT_EQ(PortraitRenderer::create(LocalHost::divu).error().details, "Unexpected portrait dimensions.");
     Bundle::adopt(original);
+    EXPECT_TRUE(PortraitRenderer::available());
 }
 
 TEST(PortraitStage, FollowsItsClockForwardsOnly)
