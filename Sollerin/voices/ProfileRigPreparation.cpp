@@ -12,10 +12,15 @@ constexpr auto firstFrameLimit = 5s;
 
 } // namespace
 
+ProfileRigPreparation::ProfileRigPreparation(RigMaker makeRig)
+    : makeRig_(makeRig ? std::move(makeRig) : [](LocalHost host) { return std::make_shared<AvatarStage>(host); })
+{
+}
+
 void ProfileRigPreparation::warm(HostProfile profile, QWidget* behind, std::function<void(bool)> completion)
 {
     cancel();
-    rig_ = std::make_shared<AvatarStage>(profile.avatarHost());
+    rig_ = makeRig_(profile.avatarHost());
     profile_ = std::move(profile);
     completion_ = std::move(completion);
 

@@ -14,6 +14,10 @@ class AvatarStage;
 // preparation at a time. Main thread.
 class ProfileRigPreparation {
 public:
+    using RigMaker = std::function<std::shared_ptr<AvatarStage>(LocalHost)>;
+
+    // By default a rig is the live character stage of the host.
+    explicit ProfileRigPreparation(RigMaker makeRig = {});
     ~ProfileRigPreparation() { cancel(); }
 
     // The completion is not called for a preparation that is cancelled or replaced.
@@ -32,6 +36,7 @@ private:
     void probe();
     void finish(bool ready);
 
+    const RigMaker makeRig_;
     std::optional<HostProfile> profile_;
     bool frameReady_ = false;
     std::shared_ptr<AvatarStage> rig_;

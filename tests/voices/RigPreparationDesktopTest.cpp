@@ -40,5 +40,45 @@ TEST(ProfileRigPreparation, HandsOverOnlyTheLatestProfileAndOnlyOnceItHasFilmed)
     EXPECT_FALSE(preparation.profile());
 }
 
+TEST(ProfileRigPreparation, ReportsARigLostBeforeOrAfterItWasReady)
+{
+    const HostProfile wanted{"zudiva", "Zudiva", "Zudiva", "zudiva", "3d", "michael"};
+    ui::Window room("Room", {640, 360});
+    auto* portrait = room.add(new ui::ImageView, {0, 0, 640, 360});
+    room.present();
+    std::vector<std::shared_ptr<AvatarStage>> made;
+    ProfileRigPreparation preparation([&](LocalHost host) {
+        return made.emplace_back(std::make_shared<AvatarStage>(host, AvatarStage::Options{.test = true}));
+    });
+
+    std::vector<bool> outcomes;
+    bool pending = false;
+    const auto note = [&](bool ready) {
+        outcomes.push_back(ready);
+        pending = false;
+    };
+    preparation.warm(wanted, portrait, note);
+    made.back()->receive({{"event", "failure"}});
+    EXPECT_EQ(outcomes, std::vector{false});
+    EXPECT_FALSE(made.back()->view()) << "a failed preparation left its page running";
+    EXPECT_FALSE(preparation.profile());
+
+    // As above, a deadline that ran out on a slow machine is tried again.
+    ASSERT_TRUE(waitUntil([&] {
+        if (outcomes == std::vector{true})
+            return true;
+        if (!pending) {
+            outcomes.clear();
+            pending = true;
+            preparation.warm(wanted, portrait, note);
+        }
+        return false;
+    }));
+    made.back()->receive({{"event", "failure"}});
+    EXPECT_EQ(outcomes, (std::vector{true, false}));
+    EXPECT_FALSE(preparation.readyFor(wanted));
+    EXPECT_FALSE(made.back()->view());
+}
+
 } // namespace
 } // namespace sollerin
