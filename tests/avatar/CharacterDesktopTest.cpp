@@ -1,4 +1,5 @@
 #include "Sollerin/avatar/CharacterStudio.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/ChildProcess.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/core/Text.h"
@@ -86,6 +87,27 @@ TEST(Character, MeasuresItsFramesAndReportsAKilledPage)
     EXPECT_TRUE(still(stage).isNull());
     ASSERT_TRUE(waitUntil([&] { return reported == Json{{"event", "failure"}}; }));
     EXPECT_FALSE(stage.ready());
+}
+
+TEST(Character, GivesUpOnAPageThatNeverReportsReady)
+{
+    const auto original = Bundle::main().path();
+    const QTemporaryDir bundle;
+    Bundle::adopt(bundle.path());
+    writeTestFile(Bundle::main().resource("VisualEngine/index.html"), "<script src=stage.js></script>");
+    writeTestFile(Bundle::main().resource("VisualEngine/stage.js"), "window.motion = () => {};");
+    ASSERT_TRUE(AvatarStage::available());
+
+    const double start = uptime();
+    AvatarStage stage(LocalHost::divu);
+    Json reported;
+    stage.onEvent = [&](const Json& event) { reported = event; };
+    ASSERT_TRUE(waitUntil([&] { return !reported.is_null(); }));
+    EXPECT_EQ(reported, (Json{{"event", "failure"}}));
+    EXPECT_GE(uptime() - start, 22);
+    EXPECT_FALSE(stage.ready());
+    EXPECT_TRUE(still(stage).isNull());
+    Bundle::adopt(original);
 }
 
 TEST(WebPage, ReachesNothingAndHearsOnlyDictionariesFromItsMainFrame)
