@@ -24,6 +24,7 @@ const script = {
     state({ final: true, message: "Left the meeting." }),
   ],
   listen: [
+    state({ listenOnly: true, action: "retry" }),
     state({ listenOnly: true, action: "review", draftID: "0A1B2C3D-0000-4000-8000-00000000000F",
             draftText: "We discussed timing. Let’s agree on the next steps before Friday." }),
     state({ listenOnly: true, final: true, message: "Left the meeting." }),
@@ -88,11 +89,15 @@ TEST(NativeSession, JoinsOnlyWithConsentAndSharesOnlyTheSelectedWords)
 
     QFile::remove(folders::caches() + "/received-lines");
     ASSERT_TRUE(app.press("Listen only"));
+    ASSERT_TRUE(app.shows("Divu has no microphone or camera in this mode."));
+    saveScreenshot("native-listen");
+    ASSERT_TRUE(app.press("Listen again"));
     ASSERT_TRUE(app.shows("Private transcript · On this Mac"));
     saveScreenshot("native-excerpt");
     ASSERT_TRUE(app.press("Discard & continue"));
     ASSERT_TRUE(app.shows("No automatic replay."));
-    EXPECT_EQ(received(), (Json{{{"action", "discard"}, {"draftID", "0A1B2C3D-0000-4000-8000-00000000000F"}}}));
+    EXPECT_EQ(received(), (Json{{{"action", "retry"}},
+                                {{"action", "discard"}, {"draftID", "0A1B2C3D-0000-4000-8000-00000000000F"}}}));
 }
 
 } // namespace
