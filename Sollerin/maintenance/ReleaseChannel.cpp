@@ -8,9 +8,12 @@ namespace sollerin {
 
 std::expected<ReleaseChannel, UpdateReason> ReleaseChannel::of(const Json& info)
 {
+    // The installer acts only when the update controller asks it to, so a build that wants it to check or install
+    // on its own schedule is one whose settings we do not understand.
     const bool pinned =
         textAt(info, "CFBundleIdentifier") == Webcam::appID && boolAt(info, "SLUpdateRequiresSignedFeed") == true &&
-        boolAt(info, "SLUpdateVerifiesBeforeExtraction") == true && integerAt(info, "SLUpdateSignedFeedGrace") == 0;
+        boolAt(info, "SLUpdateVerifiesBeforeExtraction") == true && integerAt(info, "SLUpdateSignedFeedGrace") == 0 &&
+        boolAt(info, "SLUpdateAutomaticChecks") == false && boolAt(info, "SLUpdateAutomaticInstall") == false;
     if (!pinned)
         return std::unexpected(UpdateReason::unsupported);
 

@@ -1,10 +1,12 @@
 #include "Sollerin/common/EditionInfo.h"
 #include "Sollerin/maintenance/MacReleaseStorage.h"
 #include "Sollerin/maintenance/MacUpdates.h"
+#include "Sollerin/maintenance/ReleaseChannel.h"
 #include "platform/archive/Archive.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/core/Text.h"
 #include "platform/security/Seal.h"
 #include "tests/support/main/Testing.h"
 #include "tests/support/releases/Publisher.h"
@@ -203,6 +205,31 @@ TEST(Updates, AreOffWithoutAKey)
     updates.start();
     EXPECT_EQ(textAt(updates.status(), "phase"), "disabled");
     EXPECT_EQ(textAt(updates.status(), "reason"), "no_key");
+}
+
+TEST(Updates, AreOffUnlessTheBundlePinsEverySettingThatCouldWidenTrust)
+{
+    Json info = Bundle(buildPath("Sollerin.app")).info();
+    info["SLUpdatePublicKey"] = encodeBase64(QByteArray(32, 'k'));
+    info["SLUpdateFeed"] = "https://127.0.0.1/feed.xml";
+    info["SLUpdateDownloadBase"] = "https://127.0.0.1";
+    ASSERT_TRUE(ReleaseChannel::of(info));
+
+    const std::pair<const char*, Json> changes[] = {
+        {"SLUpdateAutomaticChecks", true},     {"SLUpdateAutomaticChecks", nullptr},
+        {"SLUpdateAutomaticInstall", true},    {"SLUpdateAutomaticInstall", 0},
+        {"SLUpdateRequiresSignedFeed", false}, {"SLUpdateVerifiesBeforeExtraction", nullptr},
+        {"SLUpdateSignedFeedGrace", 60},       {"CFBundleIdentifier", "com.example.other"},
+    };
+    for (const auto& [key, value] : changes) {
+        Json changed = info;
+        if (value.is_null())
+            changed.erase(key);
+        else
+            changed[key] = value;
+        const auto channel = ReleaseChannel::of(changed);
+        EXPECT_TRUE(!channel && channel.error() == UpdateReason::unsupported) << key << ' ' << value;
+    }
 }
 
 TEST(UpdateCache, KeepsNewerPackagesAndOneOlderSnapshot)
