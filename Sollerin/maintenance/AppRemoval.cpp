@@ -6,6 +6,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Folders.h"
 #include "platform/core/SerialQueue.h"
+#include "platform/ui/FileManager.h"
 #include "platform/ui/Sheet.h"
 #include "webcam_shared/Webcam.h"
 
@@ -127,7 +128,7 @@ void AppRemoval::confirm(const QString& component, const QString& location)
     if (const auto vendor = VendorUninstaller::of(component, Bundle::main().info())) {
         prepareVendor(component, *vendor);
     } else if (component == "driver") {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(driverFolder_));
+        revealInFileManager(location);
         finish("Review the selected driver in Finder.");
     } else {
         trash(component, location);
