@@ -15,6 +15,9 @@ struct Options {
 bool clear(Options options = {});
 // The rule itself. With no program connected at all, not even we, the reading cannot be trusted.
 bool canProceed(const AudioGraph& graph, Options options);
+// The rule over two readings, taken before and after the server was caught up with: a program that came or went
+// between them makes the answer untrustworthy too.
+bool canProceed(const AudioGraph& before, const AudioGraph& after, Options options);
 
 } // namespace MaintenanceAudio
 } // namespace sollerin

@@ -72,7 +72,19 @@ TEST(MaintenanceAudio, OutputBlocksOnlyWhenSilenceIsRequired)
     EXPECT_TRUE(MaintenanceAudio::canProceed(playing, {}));
     EXPECT_FALSE(MaintenanceAudio::canProceed(playing, {.requireSilentOutput = true}));
     EXPECT_FALSE(MaintenanceAudio::canProceed({.processes = {{.inputDevices = {1}}}}, {}));
+    EXPECT_FALSE(MaintenanceAudio::canProceed(AudioGraph{}, {}));
     EXPECT_FALSE(MaintenanceAudio::clear());
+}
+
+TEST(MaintenanceAudio, AProgramThatComesOrGoesBetweenTheReadingsBlocks)
+{
+    const AudioProcess quiet{.id = AudioProcessId{7}};
+    const AudioProcess arriving{.id = AudioProcessId{9}};
+    const AudioGraph one{.processes = {quiet}};
+    const AudioGraph two{.processes = {arriving, quiet}};
+    EXPECT_TRUE(MaintenanceAudio::canProceed(two, AudioGraph{.processes = {quiet, arriving}}, {}));
+    EXPECT_FALSE(MaintenanceAudio::canProceed(one, two, {}));
+    EXPECT_FALSE(MaintenanceAudio::canProceed(two, one, {}));
 }
 
 TEST(BrandControls, TheAssistantSetsABrandThatSurvivesARestart)
