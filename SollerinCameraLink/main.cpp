@@ -6,6 +6,7 @@
 #include "webcam_shared/SignedWebcam.h"
 
 #include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -49,6 +50,7 @@ void awaitFirstHeartbeat(FramePool& pool)
 
 [[noreturn]] void watch(const WebcamFeed& feed, pid_t parent)
 {
+    pthread_setname_np(pthread_self(), "webcam.watchdog");
     while (getppid() == parent && feed.alive())
         std::this_thread::sleep_for(watchdogInterval);
     fail();
@@ -56,6 +58,7 @@ void awaitFirstHeartbeat(FramePool& pool)
 
 [[noreturn]] void readPipe(WebcamFeed& feed, FramePool& pool)
 {
+    pthread_setname_np(pthread_self(), "webcam.pipe");
     while (auto packet = WebcamPacket::read(STDIN_FILENO, pool)) {
         if (packet->kind == Webcam::PacketKind::stop)
             _exit(0);

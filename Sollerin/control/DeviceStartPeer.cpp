@@ -102,7 +102,8 @@ bool DeviceStartPeer::stillRunning(const QString& forClient) const
         return false;
     const auto tool = ProcessReading::of(pid);
     return tool && tool->launch() == ProcessLaunch{pid, seconds, micros} && tool->parent == launchParent->pid &&
-           isEnrolled(*tool, ProgramRole::node) && clientOfParent(*launchParent) == forClient;
+           launchParent->current() && isEnrolled(*tool, ProgramRole::node) &&
+           clientOfParent(*launchParent) == forClient;
 }
 
 } // namespace sollerin

@@ -7,6 +7,7 @@
 #include "platform/ui/Kit.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 
 namespace sollerin {
 
@@ -48,15 +49,24 @@ void DeviceController::wirePanel()
     panel.options->action = [this] { editOptions(); };
     panel.requestControl->action = [this] { changeZoomControl(); };
     panel.accessSetup->action = [this] { setupAccessibility(); };
-    panel.openAccess->action = [this] { openPrivacy(Permission::accessibility); };
+    panel.openAccess->action = [this] {
+        if (!panel_->openAccess->isHidden() && !preflight_.waiting())
+            openPrivacy(Permission::accessibility);
+    };
     panel.micSettings->action = [this] {
-        if (!preflight_.inProgress())
+        if (!panel_->micSettings->isHidden() && !preflight_.inProgress())
             openPrivacy(Permission::microphone);
     };
-    panel.showInstalled->action = [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Bundle::main().path()).path()));
+    panel.showInstalled->action = [this] {
+        if (panelOpen() && !isOn() && !panel_->showInstalled->isHidden())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Bundle::main().path()).path()));
     };
-    panel.becameActive = [this] { checkSetup(Recheck::ifChanged); };
+    // Coming back from another program, the settings page say, is the moment a granted permission shows, so it is
+    // checked at once. Moving between this program's own windows is no such moment.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, panel_.get(), [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            checkSetup(Recheck::forced);
+    });
 }
 
 bool DeviceController::panelOpen() const

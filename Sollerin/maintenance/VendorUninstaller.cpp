@@ -7,11 +7,6 @@
 #include "platform/security/Digest.h"
 
 namespace sollerin {
-namespace {
-
-constexpr auto signatureToolLimit = 45s;
-
-} // namespace
 
 std::optional<VendorUninstaller> VendorUninstaller::of(const QString& component, const Json& info)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 
 namespace sollerin {
@@ -21,6 +22,8 @@ struct VendorUninstaller {
     QString digest;
     QString team;
     QString signatureTool = "/usr/sbin/pkgutil";
+    // A tool that hangs fails the check rather than keeping the removal busy for good.
+    Seconds signatureToolLimit = std::chrono::seconds(45);
 };
 
 } // namespace sollerin

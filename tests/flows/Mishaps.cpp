@@ -85,7 +85,19 @@ protected:
     }
 
     QString processFile(const char* name) { return QString("/proc/%1/%2").arg(app.process().pid()).arg(name); }
-    qsizetype descriptors() { return QDir(processFile("fd")).entryList(QDir::AllEntries | QDir::System).size(); }
+    // Qt's shared pool adds a worker, with a wake-up descriptor of its own, whenever all of them are busy, up to one
+    // for each core. Under load that bounded warm-up can come late, so the pool's descriptors are not counted.
+    qsizetype descriptors()
+    {
+        const QDir tasks(processFile("task"));
+        const auto pooled =
+            std::ranges::count_if(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot), [&](const QString& task) {
+                return readFile(tasks.filePath(task) + "/comm", 64).value_or(QByteArray()).trimmed() ==
+                       "Thread (pooled)";
+            });
+        return QDir(processFile("fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size() -
+               pooled;
+    }
     qint64 residentMegabytes() { return readFile(processFile("statm"), 4096)->split(' ').value(1).toLongLong() / 256; }
 
     InstalledApp app;

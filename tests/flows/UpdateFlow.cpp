@@ -1,10 +1,14 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/Folders.h"
+#include "platform/core/Text.h"
 #include "platform/security/Process.h"
 #include "platform/security/Seal.h"
+#include "tests/support/Assistant.h"
 #include "tests/support/InstalledApp.h"
 #include "tests/support/releases/Publisher.h"
+
+#include <QBuffer>
 
 using namespace sollerin;
 
@@ -36,8 +40,32 @@ TEST(Updates, TheInstalledAppReplacesItselfRelaunchesAndCanBeRemoved)
     for (const char* button : {"Open control panel", "Updates and app"})
         ASSERT_TRUE(app.press(button)) << button;
     EXPECT_TRUE(app.shows("Build 81"));
-    for (const char* button : {"Uninstall…", "Move app to Trash…", "Move to Trash"})
+    for (const char* button : {"Uninstall…", "Move app to Trash…"})
         ASSERT_TRUE(app.press(button)) << button;
+    ASSERT_TRUE(app.shows("Move Sollerin to Trash and quit?"));
+    saveScreenshot("removal-review");
+    ASSERT_TRUE(app.press("Move to Trash"));
     EXPECT_TRUE(waitUntil([&] { return !ProcessReading::of(relaunched.front().pid); }));
     EXPECT_TRUE(QFile::exists(folders::applicationSupport() + "/Trash/files/Sollerin.app/Contents/Seal"));
+}
+
+TEST(Branding, TheAssistantsBrandIsPreviewedPrivatelyAndTheUserCanSetItAside)
+{
+    InstalledApp app;
+    Assistant codex;
+    QImage logo(96, 96, QImage::Format_ARGB32);
+    logo.fill(QColor(0xf2, 0x9e, 0x4c));
+    QBuffer png;
+    logo.save(&png, "PNG");
+    const Json brand{{"action", "configure"}, {"name", "Acme Studio"}, {"logoPNG", encodeBase64(png.data())}};
+    const auto revision = [&] { return codex.call("branding", {{"action", "status"}})["revision"]; };
+    EXPECT_EQ(codex.call("branding", merged(brand, {{"revision", revision()}}))["enabled"], true);
+
+    for (const char* button : {"Open control panel", "Your brand"})
+        ASSERT_TRUE(app.press(button)) << button;
+    ASSERT_TRUE(app.shows("PRIVATE PREVIEW"));
+    saveScreenshot("brand-panel");
+    EXPECT_EQ(codex.call("branding", {{"action", "disable"}, {"revision", revision()}})["error"], "busy");
+    ASSERT_TRUE(app.press("Use default brand"));
+    codex.await("branding", {{"action", "status"}}, {{"enabled", false}, {"hasLogo", true}, {"name", "Acme Studio"}});
 }

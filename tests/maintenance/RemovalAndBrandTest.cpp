@@ -59,6 +59,11 @@ TEST(VendorUninstaller, NeedsItsDigestItsSignerAndNotarisation)
     writeTestScript(vendor.signatureTool, signer + "; echo 'Notarization: trusted by the Apple notary service'");
     EXPECT_TRUE(vendor.storeVerified("package"));
     EXPECT_FALSE(vendor.storeVerified("another package"));
+
+    vendor.signatureToolLimit = 1s;
+    writeTestScript(vendor.signatureTool,
+                    signer + "; echo 'Notarization: trusted by the Apple notary service'; exec sleep 600");
+    EXPECT_FALSE(vendor.storeVerified("package"));
 }
 
 TEST(MaintenanceAudio, OutputBlocksOnlyWhenSilenceIsRequired)

@@ -107,6 +107,20 @@ TEST_F(Room, AFailedPortraitFallsBackToAStillAndSaysSoUntilRetried)
     EXPECT_TRUE(waitUntil([&] { return text("room.loading").ends_with("Auto"); }));
 }
 
+// A presentation needs its viewer first, so the preview is refused, and that refusal must stay in view.
+TEST_F(Room, AVoicePreviewThatCannotBeginLeavesItsRefusalInView)
+{
+    LaunchSettings settings = launchSettings();
+    settings.personalPresentation = true;
+    fixLaunchSettings(settings);
+    launch();
+    const std::string progress = text("room.progress");
+    control("room.quality").click();
+    static_cast<ui::Alert*>(sheet())->button(2)->click();
+    EXPECT_EQ(text("room.help"), "Open the viewer, then connect your chat for this Zoom presentation.");
+    EXPECT_EQ(text("room.progress"), progress);
+}
+
 TEST_F(Room, TheDevicesRowOpensThePanelAndASheetHoldsTheRoom)
 {
     launch();

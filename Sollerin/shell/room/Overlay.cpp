@@ -82,8 +82,10 @@ void PracticeRoom::refreshCameraOverlay()
     holdEyes(badge == AvatarSignalBadge::disconnected && overlay.closeEyesWhenDisconnected);
 
     std::optional<QString> agent;
-    if (overlay.showAgent && realtime.listening())
-        agent = realtime.provider().value_or(title(selectedClient()));
+    if (overlay.showAgent && realtime.provider())
+        agent = realtime.provider();
+    else if (overlay.showAgent && realtime.listening())
+        agent = title(selectedClient());
     else if (overlay.showAgent && live_)
         agent = live_->pairedAssistantTitle();
     std::optional<QString> model;

@@ -140,7 +140,7 @@ void StandIn::buildMeeting()
     part(bar, "leave", pressable(ATK_ROLE_PUSH_BUTTON, "Leave", [this] {
              QTimer::singleShot(0, &home_, [this] { change({{"meeting", false}}); });
          }));
-    meeting_->setGeometry(1040, 700, 420, 420);
+    meeting_->setGeometry(1500, 680, 400, 440);
     meeting_->show();
 }
 
