@@ -102,8 +102,7 @@ bool DeviceStartPeer::stillRunning(const QString& forClient) const
         return false;
     const auto tool = ProcessReading::of(pid);
     return tool && tool->launch() == ProcessLaunch{pid, seconds, micros} && tool->parent == launchParent->pid &&
-           launchParent->current() && isEnrolled(*tool, ProgramRole::node) &&
-           clientOfParent(*launchParent) == forClient;
+           isEnrolled(*tool, ProgramRole::node) && clientOfParent(*launchParent) == forClient;
 }
 
 } // namespace sollerin

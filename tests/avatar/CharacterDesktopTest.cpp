@@ -170,6 +170,18 @@ TEST_F(Studio, SavesALookThatTheNextCharacterWears)
     EXPECT_GT(sleeve.red(), 2 * sleeve.green());
 }
 
+TEST_F(Studio, ResetForgetsTheSavedLook)
+{
+    ASSERT_TRUE(AvatarStage::save(Json{{"version", 1},
+                                       {"recipe", {{"editor", "AvatarEditor"}, {"version", 1}, {"jacket", "#7d2c44"}}},
+                                       {"motion", Json::object()}},
+                                  LocalHost::divu));
+    run("document.getElementById('reset').click()");
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome, CharacterStudio::Outcome::saved);
+    EXPECT_FALSE(AvatarStage::profile(LocalHost::divu));
+}
+
 TEST_F(Studio, ExportsAFileThatAGltfLoaderReadsBack)
 {
     run("document.getElementById('export').click()");

@@ -1,10 +1,15 @@
 #include "Sollerin/control/LocalControlServer.h"
 
 #include "Sollerin/control/ControlWire.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/Folders.h"
 #include "platform/core/UnixSocket.h"
+#include "platform/security/Enrolment.h"
 #include "tests/control/Peers.h"
 #include "tests/support/main/Testing.h"
+
+#include <QTemporaryDir>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -77,6 +82,40 @@ TEST(DeviceStartPeer, TakesOnlyTheFourCommandLines)
     };
     for (const auto& [command, session] : cases)
         EXPECT_EQ(DeviceStartPeer::sessionOf(command.split(' '), "/node", "/app.mjs", "ab"), session) << command.data();
+}
+
+TEST(DeviceStartPeer, StillRunsOnlyAsTheSameLaunchUnderTheSameParent)
+{
+    const QTemporaryDir folder;
+    const QString node = folder.filePath("node");
+    QFile::copy("/bin/sleep", node);
+    ASSERT_TRUE(enrol(ProgramRole::node, node));
+    ASSERT_TRUE(enrol(ProgramRole::codex, executablePath()));
+    auto tool = ChildProcess::launch({.executable = node, .arguments = {"600"}});
+    const auto reading = *ProcessReading::of(tool->pid());
+    const DeviceStartPeer peer{.pid = reading.pid,
+                               .seconds = reading.seconds,
+                               .micros = reading.micros,
+                               .client = "codex",
+                               .standard = true,
+                               .launchParent = ProcessReading::of(getpid())};
+
+    EXPECT_TRUE(peer.stillRunning("codex"));
+    EXPECT_FALSE(peer.stillRunning("claude"));
+    auto delegated = peer;
+    delegated.standard = false;
+    EXPECT_FALSE(delegated.stillRunning("codex"));
+    auto underAnotherParent = peer;
+    ++underAnotherParent.launchParent->seconds;
+    EXPECT_FALSE(underAnotherParent.stillRunning("codex")) << "a parent that started again under the same number";
+    auto restarted = peer;
+    ++restarted.micros;
+    EXPECT_FALSE(restarted.stillRunning("codex"));
+
+    tool->kill();
+    EXPECT_TRUE(waitUntil([&] { return !peer.stillRunning("codex"); }));
+    unenrol(ProgramRole::node);
+    unenrol(ProgramRole::codex);
 }
 
 class ServerTest : public testing::Test {

@@ -8,6 +8,8 @@
 #include "tests/support/meeting/MeetingPeer.h"
 #include "tests/support/webcam/WebcamFixture.h"
 
+#include <QGuiApplication>
+
 namespace sollerin {
 namespace {
 
@@ -88,6 +90,22 @@ TEST_F(DeviceSession, AProposalIsHandedOverAfterBothPermissions)
     EXPECT_FALSE(devices.panelOpen());
     EXPECT_TRUE(devices.canKeepOpen());
     EXPECT_TRUE(SoloPreset::load(defaults));
+}
+
+// The user grants the permission on the settings page, and the handover goes on as soon as they come back.
+TEST_F(DeviceSession, ComingBackToTheAppFinishesTheAccessibilityWait)
+{
+    auto& panel = propose();
+    panel.handover->click();
+    ASSERT_TRUE(waitUntil([&] { return bool(answer); }));
+    EXPECT_EQ(devices.accessSetupState(), "waiting");
+
+    storePermission(Permission::accessibility, PermissionStatus::authorized);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(granted);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(granted, true);
+    EXPECT_TRUE(devices.isOn());
 }
 
 TEST_F(DeviceSession, NothingRunsWhenTheConsentNoLongerFits)

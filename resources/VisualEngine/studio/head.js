@@ -85,10 +85,10 @@ function insideMouth(jaw) {
   };
   const moving = (moves) => Object.fromEntries(Object.entries(moves).map(([name, move]) => [name, () => move]));
   return [
-    strip({ halfWidth: 60, top: -26, bottom: 50, behind: 42, bend: -8, colour: () => [0.045, 0.005, 0.007] }),
-    strip({ halfWidth: 56, top: -18, bottom: 0, behind: 15, bend: -12, colour: (down) => grey(mix(0.45, 0.95, down)).map((level, channel) => level * (1 - 0.04 * channel)),
+    strip({ halfWidth: 84, top: -30, bottom: 54, behind: 42, bend: -8, colour: () => [0.045, 0.005, 0.007] }),
+    strip({ halfWidth: 50, top: -18, bottom: 0, behind: 15, bend: -11, colour: (down) => grey(mix(0.45, 0.95, down)).map((level, channel) => level * (1 - 0.04 * channel)),
       morphs: moving({ teeth: [0, 10, 0], open: [0, 1, 0] }) }),
-    strip({ halfWidth: 46, top: 10, bottom: 24, behind: 23, bend: -17, colour: () => [0.66, 0.62, 0.56], morphs: moving({ teeth: [0, -9, 0], open: [0, 29, -6] }) }),
+    strip({ halfWidth: 42, top: 10, bottom: 24, behind: 23, bend: -15, colour: () => [0.66, 0.62, 0.56], morphs: moving({ teeth: [0, -9, 0], open: [0, 29, -6] }) }),
     strip({ halfWidth: 36, top: 6, bottom: 34, behind: 32, bend: 9, colour: (down) => [0.5, 0.11, 0.12].map((channel) => channel * mix(0.5, 1.3, down)),
       morphs: moving({ open: [0, 16, 0], tongue: [0, -9, 12] }) }),
   ];
