@@ -212,7 +212,7 @@ void ControlPanel::buildRail()
             continue;
         const QString word = pageWords.word(page);
         const double top = 138 + 48 * std::to_underlying(page) + (page == Page::updates ? 35 : 0);
-        auto* entry = rail_->add(new ui::Button(QString("  ") + lookOf(page).title), {20, top, 174, 40});
+        auto* entry = rail_->add(new ui::Button(QString("  ") + lookOf(page).title), {24, top, 174, 40});
         entry->action = [this, word] { notify(choose, word); };
         entry->setObjectName(word);
         entry->setAccessibleName(lookOf(page).title);

@@ -2,18 +2,34 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/ChildProcess.h"
 #include "platform/core/Folders.h"
+#include "tests/support/InstalledApp.h"
 
 using namespace sollerin;
 
-int main()
+namespace {
+
+// The two variants report different key sets, and the practice one also makes a portrait renderer for each host.
+bool measure(bool full)
 {
-    bench::adoptBuildBundle();
+    InstalledApp::install(full);
     const Command command =
-        Command{Bundle::main().program("Sollerin"), {"--readiness"}, {{"HOME", folders::home()}}}.grantDesktop();
+        Command{Bundle(InstalledApp::bundlePath()).program("Sollerin"), {"--readiness"}, {{"HOME", folders::home()}}}
+            .grantDesktop();
     bool answered = true;
     const auto times =
         bench::timeEach(5, [&] { answered &= runBounded(command, {60s}).value_or(RunResult{1}).status == 0; });
     if (answered)
-        bench::report({"Readiness report, slowest of five", bench::percentile(times, 1), "ms", "at most 1500"});
-    return answered ? 0 : 1;
+        bench::report({QString("Readiness report, %1 variant, slowest of five").arg(full ? "full" : "practice"),
+                       bench::percentile(times, 1), "ms", "at most 1500"});
+    return answered;
+}
+
+} // namespace
+
+int main()
+{
+    bench::adoptBuildBundle();
+    const bool practice = measure(false);
+    const bool full = measure(true);
+    return practice && full ? 0 : 1;
 }

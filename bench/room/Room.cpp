@@ -71,9 +71,19 @@ void run(Seconds watch)
     std::this_thread::sleep_for(10s);
     const double settled = residentMegabytes(pid);
     bench::report({"Room: resident when idle in 2D", settled, "MB", "at most 300"});
-    bench::report({"Room: processor when idle in 2D", percentOfACore(pid, watch), "% core", ""});
+
+    // Caches fill during the first minutes; what still grows after them is what would grow for hours.
+    const Seconds warmUp = std::min(watch / 5, Seconds(120));
+    const double before = processorSeconds(pid);
+    std::this_thread::sleep_for(warmUp);
+    const double warm = residentMegabytes(pid);
+    std::this_thread::sleep_for(watch - warmUp);
+    const double last = residentMegabytes(pid);
     bench::report(
-        {QString("Room: growth over %1 s").arg(watch.count()), residentMegabytes(pid) - settled, "MB", "none"});
+        {"Room: processor when idle in 2D", 100 * (processorSeconds(pid) - before) / watch.count(), "% core", ""});
+    bench::report({QString("Room: growth over %1 s").arg(watch.count()), last - settled, "MB", "none"});
+    bench::report(
+        {QString("Room: growth over the last %1 s").arg((watch - warmUp).count()), last - warm, "MB", "none"});
 
     app.request("background");
     std::this_thread::sleep_for(2s);

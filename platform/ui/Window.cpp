@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace sollerin::ui {
 namespace {
@@ -22,6 +24,30 @@ Qt::WindowFlags flagsFor(const WindowStyle& style)
     flags.setFlag(Qt::WindowDoesNotAcceptFocus, style.nonActivating);
     return flags;
 }
+
+// Lives on the window's handle, so it goes with the window if that never reaches the screen.
+class ExposureWatch : public QObject {
+public:
+    ExposureWatch(QWindow* window, Action action)
+        : QObject(window)
+        , action_(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && action_) {
+            // The window manager finishes its own handling of the new window first.
+            QTimer::singleShot(0, parent(), std::exchange(action_, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    Action action_;
+};
 
 } // namespace
 
@@ -89,6 +115,15 @@ void Window::present()
         center();
     }
     bringToFront(this);
+}
+
+void whenOnScreen(QWidget* window, Action action)
+{
+    window->winId();
+    QWindow* handle = window->windowHandle();
+    if (handle->isExposed())
+        return action();
+    new ExposureWatch(handle, std::move(action));
 }
 
 void bringToFront(QWidget* window)

@@ -67,6 +67,10 @@ private:
 // Shows a window where it is, out of the task bar and in front of the others.
 void bringToFront(QWidget* window);
 
+// Runs `action` once the window system has put the window on screen; at once when it is already there. A window
+// manager stacks and focuses a new window only then, so what must stay in front of it is raised from here.
+void whenOnScreen(QWidget* window, Action action);
+
 // The button that a press of `key` in `window` would click: the topmost that is shown and enabled.
 Button* buttonForKey(const QWidget* window, Qt::Key key);
 

@@ -183,6 +183,18 @@ TEST_F(Room, ChoicesSurviveARestart)
     EXPECT_THAT(text("room.note"), HasSubstr("Questions you address or confirm"));
 }
 
+TEST_F(Room, APresentationKeepsItsControlsInFrontOfTheSharedScreen)
+{
+    LaunchSettings settings({"--personal-presentation"}, Bundle::main());
+    settings.practiceOnly = true;
+    settings.personalPresentation = true;
+    fixLaunchSettings(settings);
+    launch();
+
+    EXPECT_EQ(control("room.viewer").title(), "Close viewer");
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == room->window(); }, 20s));
+}
+
 TEST_F(Room, ClosingTheWindowStopsEverythingOnce)
 {
     launch();

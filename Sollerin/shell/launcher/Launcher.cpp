@@ -7,6 +7,7 @@
 #include "platform/ui/Kit.h"
 
 #include <QScreen>
+#include <QShortcut>
 
 namespace sollerin {
 namespace {
@@ -28,6 +29,11 @@ Launcher::Launcher()
         requestQuit();
         return false;
     };
+    // The launcher has no menu bar, so the keys that close a window or quit work on the window itself.
+    for (const auto key : {QKeySequence::Close, QKeySequence::Quit}) {
+        auto* shortcut = new QShortcut(key, window_.get());
+        QObject::connect(shortcut, &QShortcut::activated, window_.get(), [this] { window_->performClose(); });
+    }
     addSharedControls();
     addNativeControls();
     addChromeControls();

@@ -207,7 +207,8 @@ void PracticeRoom::start()
     if (settings_.personalPresentation) {
         window_->setWindowTitle("Sollerin™ · Private controls");
         viewerAction();
-        window_->present();
+        // Only once the viewer is on screen, or the window manager would stack it over the controls again.
+        ui::whenOnScreen(viewer_, lifetime_.guard([this] { window_->present(); }));
     }
 
     if (!personalChat())
