@@ -190,6 +190,18 @@ TEST_F(Conversation, ReadsACopiedReplyAndATimedPhrase)
     EXPECT_TRUE(app.shows("5 repetitions · 1000 ms pauses. Played on this Mac."));
 }
 
+TEST_F(Conversation, PreviewsTheVoiceInTheChosenHost)
+{
+    InstalledApp app;
+    Recorder speakers("desk-speakers", Recognizer::sampleRate);
+    ASSERT_TRUE(app.press("Preview voice"));
+    ASSERT_TRUE(app.shows("VOICE PREVIEW    /    MIC OFF"));
+    ASSERT_TRUE(app.shows("Reply read on this Mac. No chat was connected."));
+    EXPECT_THAT(heardAt(speakers).toStdString(), testing::HasSubstr("explore"));
+    ASSERT_TRUE(app.press("Done"));
+    EXPECT_TRUE(app.shows("Connect Codex…"));
+}
+
 TEST_F(Conversation, TakesTheLaunchersTestRepliesThroughTheSimulatedMeeting)
 {
     InstalledApp app({.arguments = {"--codex-voice", "0123456789AB", "--sdk-test"}, .full = true});

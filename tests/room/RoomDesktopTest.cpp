@@ -121,6 +121,16 @@ TEST_F(Room, AVoicePreviewThatCannotBeginLeavesItsRefusalInView)
     EXPECT_EQ(text("room.progress"), progress);
 }
 
+TEST_F(Room, TheMenuBarItemStopsAConversation)
+{
+    launch();
+    control("room.paired").click();
+    ASSERT_TRUE(control("room.paired").isHidden());
+    trayItem("Stop conversation")->trigger();
+    EXPECT_FALSE(control("room.paired").isHidden());
+    EXPECT_EQ(text("room.outcome"), "Talk to Divu");
+}
+
 TEST_F(Room, TheDevicesRowOpensThePanelAndASheetHoldsTheRoom)
 {
     launch();
