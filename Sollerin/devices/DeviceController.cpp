@@ -41,8 +41,8 @@ DeviceController::DeviceController(Defaults& defaults)
     , accessAttempt_{.asked = defaults.boolean(accessPromptKey).value_or(false)}
 {
     const auto inactive = [this] { stop("Virtual devices stopped when this Mac became inactive."); };
-    systemWatch_ =
-        std::make_unique<SystemWatch>(SystemWatch::Callbacks{.willSleep = inactive, .sessionResigned = inactive});
+    systemWatch_ = std::make_unique<SystemWatch>(
+        SystemWatch::Callbacks{.willSleep = inactive, .sessionResigned = inactive, .willPowerOff = inactive});
     activation_->report = [this](const QString& text) { showStatus(text); };
     wirePanel();
 }

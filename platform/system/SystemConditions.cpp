@@ -154,12 +154,22 @@ public:
         if (callbacks_.willSleep || callbacks_.didWake)
             QDBusConnection::systemBus().connect(login, loginPath, loginManager, "PrepareForSleep", this,
                                                  SLOT(sleeping(bool)));
+        if (callbacks_.willPowerOff)
+            QDBusConnection::systemBus().connect(login, loginPath, loginManager, "PrepareForShutdown", this,
+                                                 SLOT(shuttingDown(bool)));
         if (callbacks_.sessionResigned)
             followSession();
     }
 
 private Q_SLOTS:
     void sleeping(bool starting) { notify(starting ? callbacks_.willSleep : callbacks_.didWake); }
+
+    // A shutdown that is cancelled is announced again with false, which asks for nothing.
+    void shuttingDown(bool starting)
+    {
+        if (starting)
+            notify(callbacks_.willPowerOff);
+    }
 
     void sessionChanged(const QString&, const QVariantMap& changed)
     {

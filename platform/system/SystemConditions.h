@@ -37,6 +37,8 @@ public:
         std::function<void()> didWake;
         // The user's session lost the seat, as in a switch to another user.
         std::function<void()> sessionResigned;
+        // The machine is about to power off or restart.
+        std::function<void()> willPowerOff;
     };
 
     explicit SystemWatch(Callbacks callbacks);
