@@ -112,13 +112,18 @@ void LiveFeedController::launch()
 
     Json start = {{"type", "start"}, {"name", profile_->wakeName}, {"seconds", plan_->ceiling()}};
     if (plan_->paid()) {
-        const auto remainingMs = std::int64_t((end_ - now()) * 1000);
-        if (remainingMs < 1)
-            return stop("expired");
-        start.update(paidStartFields(remainingMs));
-        providerClose_ = ProviderClose::active;
+        // A receipt that an earlier worker still sends belongs to no session from here on.
         lastUsage_.reset();
         closing_.revoke();
+        const auto remainingMs = std::int64_t((end_ - now()) * 1000);
+        if (remainingMs < 1) {
+            providerClose_ = ProviderClose::none;
+            return stop("expired");
+        }
+        if (link_.enabled() && !owner_->handoffClient())
+            return stop("owner_lost");
+        start.update(paidStartFields(remainingMs));
+        providerClose_ = ProviderClose::active;
         pipe_->onClosed =
             closing_.guard([this, settle = std::exchange(delegatedClose_, {})](std::optional<double> seconds) {
                 notify(settle, seconds);
@@ -151,7 +156,7 @@ Json LiveFeedController::paidStartFields(std::int64_t remainingMs) const
             fields[key] = true;
     }
     if (link_.enabled())
-        fields["assistantClient"] = owner_->handoffClient();
+        fields["assistantClient"] = *owner_->handoffClient();
     if (activity_.isOn())
         fields["activity"] = LivePlan::activityWords.word(activity_.mode());
     return fields;
