@@ -2,6 +2,9 @@
 #include "platform/core/PrivateFiles.h"
 #include "tests/support/main/Testing.h"
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace sollerin;
@@ -60,4 +63,37 @@ TEST(Defaults, KeepsADamagedFileAside)
     const QStringList kept = QDir(folder.path()).entryList({"*.damaged-*"});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(readFile(folder.filePath(kept.first()), 100)->endsWith("Div"));
+}
+
+TEST(Defaults, AWriterKilledInTheMiddleOfAWriteLosesNothing)
+{
+    constexpr qsizetype length = 4 << 20;
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("defaults.json");
+    ASSERT_TRUE(Defaults(path).set("text", std::string(length, 'a')));
+
+    const pid_t writer = fork();
+    if (writer == 0) {
+        Defaults defaults(path);
+        for (int round = 0;; ++round)
+            defaults.set("text", std::string(length, round % 2 == 0 ? 'b' : 'c'));
+    }
+    // Once the writer has replaced the file, it is somewhere in its next write at any moment.
+    const auto stamp = [&] {
+        struct stat status {};
+        stat(QFile::encodeName(path), &status);
+        return std::pair(status.st_ino, status.st_mtim.tv_nsec);
+    };
+    const auto first = stamp();
+    const bool caught = waitUntil([&] { return stamp() != first; });
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(caught);
+
+    const Defaults after(path);
+    const auto text = after.text("text");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), length);
+    EXPECT_EQ(text->count(text->front()), length);
+    EXPECT_TRUE(QDir(folder.path()).entryList({"*.damaged-*"}).isEmpty());
 }
