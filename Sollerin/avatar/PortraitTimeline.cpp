@@ -40,6 +40,7 @@ std::optional<Numbers> numbersOf(const Json& list)
     return list.get<Numbers>();
 }
 
+// An event that is not a list of finite numbers is left out, and the others still count.
 std::optional<std::vector<Numbers>> rowsAt(const Json& score, const char* key)
 {
     const Json* list = listAt(score, key);
@@ -48,9 +49,7 @@ std::optional<std::vector<Numbers>> rowsAt(const Json& score, const char* key)
     std::vector<Numbers> rows;
     for (const auto& entry : *list) {
         auto row = numbersOf(entry);
-        if (!row)
-            return {};
-        if (std::ranges::all_of(*row, [](double number) { return std::isfinite(number); }))
+        if (row && std::ranges::all_of(*row, [](double number) { return std::isfinite(number); }))
             rows.push_back(std::move(*row));
     }
     return rows;

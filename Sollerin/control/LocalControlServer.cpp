@@ -80,15 +80,27 @@ public:
 
     bool isOurs() const { return made_.has_value(); }
 
+    // The mode that bind gave the file depends on the umask, so it is set again and read back.
+    bool isPrivate() const
+    {
+        if (!made_ || fchmodat(folder_.get(), name_, socketMode, 0) != 0)
+            return false;
+        struct stat status {};
+        return identity(&status) == made_ && (status.st_mode & 07777) == socketMode;
+    }
+
 private:
     using Identity = std::pair<dev_t, ino_t>;
+    static constexpr mode_t socketMode = 0600;
 
-    std::optional<Identity> identity() const
+    std::optional<Identity> identity(struct stat* seen = nullptr) const
     {
         struct stat status {};
         if (fstatat(folder_.get(), name_, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(status.st_mode) ||
             status.st_uid != getuid())
             return std::nullopt;
+        if (seen)
+            *seen = status;
         return Identity{status.st_dev, status.st_ino};
     }
 
@@ -232,7 +244,7 @@ std::expected<void, LocalControlServer::Failure> LocalControlServer::start(Contr
     if (!listener)
         return std::unexpected(Failure::socket);
     auto file = std::make_unique<SocketFile>(std::move(folder), name.toLatin1());
-    if (!file->isOurs() || !reportSenders(listener->get()))
+    if (!file->isPrivate() || !reportSenders(listener->get()))
         return std::unexpected(Failure::socket);
 
     run_ = std::make_shared<Run>(*this, id, std::move(*listener), std::move(file), std::move(handler));

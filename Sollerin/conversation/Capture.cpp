@@ -30,6 +30,7 @@ void LiveVoice::listen()
 {
     if (!mayListen() || !pinCaptureRoute())
         return;
+    preparedOutput_.reset();
 
     std::optional<double> soloWait;
     if (directZoom()) {
@@ -317,6 +318,7 @@ void LiveVoice::sendQuestion(const QByteArray& wav)
         question["reviewAll"] = true;
     }
     send("audio", std::move(question));
+    prepareOutput();
 }
 
 void LiveVoice::continueSoloListening()

@@ -77,6 +77,7 @@ void LiveVoice::recognizeJoined(const TurnContinuation::Boundary& boundary)
                    {"capture", continuation_.sequence()},
                    {"reviewMiss", reviewMiss()},
                    {"wav", encodeBase64(boundary.wav)}});
+    prepareOutput();
 }
 
 void LiveVoice::withdrawalConfirmed(const Json& event)

@@ -187,6 +187,7 @@ void LiveVoice::stopAudio()
         playback->cancel();
     if (const auto player = std::exchange(localPlayer_, nullptr))
         player->stop();
+    preparedOutput_.reset();
     interruptMonitor_.reset();
     utterance_.reset();
     renderer_.reset();

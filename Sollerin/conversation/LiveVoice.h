@@ -23,6 +23,7 @@
 namespace sollerin {
 
 class DirectSpeech;
+class PreparedOutput;
 class InterruptionMonitor;
 class NeuralVoice;
 class SpeakerTurn;
@@ -432,6 +433,7 @@ private:
     void takeRendered(const QString& id, const QString& text, const ReplyParts& parts, std::optional<Take> take);
     bool playLocal(const Take& take, const QString& text, const QString& id);
     bool startPlayer(const Take& take);
+    void prepareOutput();
     void showSpeaking(const QString& text);
     void measureStart(const Take& take, double ready);
     void prepareTail(const QString& rest, const QString& id);
@@ -549,6 +551,8 @@ private:
     std::shared_ptr<AvatarVoice> renderer_;
     std::unique_ptr<DirectSpeech> utterance_;
     std::shared_ptr<TakePlayer> localPlayer_;
+    // Runs silent while a reply for this machine's output is on its way, so that it is heard from the next cycle.
+    std::unique_ptr<PreparedOutput> preparedOutput_;
     std::shared_ptr<MicPlayback> micPlayback_;
     // A reply that waits for the user's permission.
     std::optional<Take> heldTake_;

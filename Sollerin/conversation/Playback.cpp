@@ -62,6 +62,7 @@ void LiveVoice::beginPreparing(const QString& id, const QString& text)
     reportTimes();
     setPhase(Phase::preparing);
     playbackID_ = id;
+    prepareOutput();
 
     routeWatch_.repeat(outputWatchInterval, weakly([this] {
                            if (!isOneOf(phase_, Phase::preparing, Phase::hand, Phase::speaking) ||
@@ -173,10 +174,17 @@ bool LiveVoice::playLocal(const Take& take, const QString& text, const QString& 
 bool LiveVoice::startPlayer(const Take& take)
 {
     localPlayer_ = take.player;
-    return localPlayer_->play(weakly([this](bool reachedEnd) {
+    const auto finished = weakly([this](bool reachedEnd) {
         if (phase_ == Phase::speaking && playbackID_)
             playbackEnded(QString(*playbackID_), reachedEnd);
-    }));
+    });
+    return localPlayer_->play(finished, std::exchange(preparedOutput_, nullptr));
+}
+
+void LiveVoice::prepareOutput()
+{
+    if (!preparedOutput_ && localConversation() && !remoteOutput() && !launchSettings().offscreen && currentOutput())
+        preparedOutput_ = PreparedOutput::open();
 }
 
 void LiveVoice::showSpeaking(const QString& text)
@@ -208,6 +216,7 @@ void LiveVoice::prepareTail(const QString& rest, const QString& id)
     if (!neural_ || virtualRoute || phase_ != Phase::speaking)
         return end("Speech continuation unavailable.");
     nextLine_ = rest;
+    prepareOutput();
     renderer_ = std::make_shared<AvatarVoice>();
     neural_->render(rest, renderer_, weakly([this, id](std::optional<Take> take) {
                         if (playbackID_ != id || !isOneOf(phase_, Phase::speaking, Phase::preparing))

@@ -46,15 +46,18 @@ double cpuSeconds(const std::vector<pid_t>& processes)
 struct Delivery {
     double framesPerSecond;
     double stalePercent;
-    double cpuPercent;
+    // Percent of one core, for each group of publishing processes.
+    std::vector<double> cpuPercent;
 };
 
-Delivery watch(const QString& node, const std::vector<pid_t>& publishers, Seconds length)
+Delivery watch(const QString& node, const std::vector<std::vector<pid_t>>& publishers, Seconds length)
 {
     const ChildProcess consumer = startVideoConsumer(node, {.lastPixelOnly = true});
     readExactly(consumer.output.get(), 4 * Webcam::framesPerSecond, Deadline(20s));
 
-    const double cpuBefore = cpuSeconds(publishers);
+    std::vector<double> cpuBefore;
+    for (const auto& group : publishers)
+        cpuBefore.push_back(cpuSeconds(group));
     const Deadline deadline(length);
     double frames = 0;
     double stale = 0;
@@ -63,7 +66,10 @@ Delivery watch(const QString& node, const std::vector<pid_t>& publishers, Second
         ++frames;
         stale += pixel->at(2) == 0 || std::exchange(last, *pixel) == *pixel;
     }
-    return {frames / length.count(), 100 * stale / frames, 100 * (cpuSeconds(publishers) - cpuBefore) / length.count()};
+    Delivery delivery{frames / length.count(), 100 * stale / frames, {}};
+    for (std::size_t group = 0; group < publishers.size(); ++group)
+        delivery.cpuPercent.push_back(100 * (cpuSeconds(publishers[group]) - cpuBefore[group]) / length.count());
+    return delivery;
 }
 
 void awaitNode(const QString& node)
@@ -76,13 +82,20 @@ Delivery measureOurs(Seconds length)
 {
     const ChildProcess host = startCameraHost();
     awaitNode(Webcam::uid);
-    std::vector<pid_t> publishers;
+    std::vector<std::vector<pid_t>> publishers(2);
     for (const QString& entry : QDir("/proc").entryList({"[0-9]*"})) {
-        if (QFile::symLinkTarget("/proc/" + entry + "/exe").contains("/SollerinCamera"))
-            publishers.push_back(entry.toInt());
+        const QString program = QFile::symLinkTarget("/proc/" + entry + "/exe");
+        if (program.endsWith("/SollerinCameraLink"))
+            publishers[0].push_back(entry.toInt());
+        else if (program.endsWith("/SollerinCameraExtension"))
+            publishers[1].push_back(entry.toInt());
     }
     return watch(Webcam::uid, publishers, length);
 }
+
+// The baseline draws a pattern of the same size and rate straight into pipewiresink's own buffers. Frames read from a
+// file or a pipe reach the sink in buffers of their own, and the pipewiresink of Debian 12 then negotiates empty
+// buffers for its copy and crashes on the first frame.
 
 Delivery measureGStreamer(Seconds length)
 {
@@ -92,7 +105,7 @@ Delivery measureGStreamer(Seconds length)
     const auto publisher = ChildProcess::launch(
         Command{"/usr/bin/gst-launch-1.0", pipeline.split(' '), {{"HOME", folders::home()}}}.grantDesktop());
     awaitNode("baseline");
-    return watch("baseline", {publisher.value().pid()}, length);
+    return watch("baseline", {{publisher.value().pid()}}, length);
 }
 
 } // namespace
@@ -109,6 +122,8 @@ int main(int argc, char** argv)
     bench::report(
         {"Webcam: frames reaching an outside consumer", ours.framesPerSecond, "/s", "30", baseline.framesPerSecond});
     bench::report({"Webcam: black or repeated frames", ours.stalePercent, "%", "under 1"});
-    bench::report({"Webcam: processor use of link and extension", ours.cpuPercent, "%", "at most 2 x baseline",
-                   baseline.cpuPercent});
+    bench::report({"Webcam: processor use of link and extension", ours.cpuPercent[0] + ours.cpuPercent[1], "%",
+                   "at most 2 x baseline", baseline.cpuPercent[0]});
+    bench::report({"Webcam: of which the link, reading the pipe", ours.cpuPercent[0], "%", ""});
+    bench::report({"Webcam: of which the extension, publishing", ours.cpuPercent[1], "%", "", baseline.cpuPercent[0]});
 }

@@ -18,8 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Long cycles, because a missed one ends a session and speech can bear the delay.
-constexpr auto preferredCycle = "2048/48000";
 // The server links a new stream one channel after another and starts it with the first, so a player waits for the rest.
 constexpr std::chrono::nanoseconds linkingTime = 30ms;
 
@@ -59,7 +57,7 @@ struct AudioStream::State {
     StreamClock clock = {};
     std::optional<std::uint64_t> firstCycleAt = {};
 
-    bool connect(pw_properties* properties, const QString& name, int flags)
+    bool connect(pw_properties* properties, const QString& name, int flags, int cycleFrames = longCycleFrames)
     {
         static const pw_stream_events events = [] {
             pw_stream_events events{};
@@ -77,7 +75,7 @@ struct AudioStream::State {
         }();
 
         pw_properties_set(properties, PW_KEY_MEDIA_TYPE, "Audio");
-        pw_properties_set(properties, PW_KEY_NODE_LATENCY, preferredCycle);
+        pw_properties_setf(properties, PW_KEY_NODE_LATENCY, "%d/48000", cycleFrames);
         // A volume or a target that the session manager remembers from another day must not apply.
         pw_properties_set(properties, "state.restore-props", "false");
         pw_properties_set(properties, "state.restore-target", "false");
@@ -214,7 +212,8 @@ std::unique_ptr<AudioStream> AudioStream::open(const Options& options, Process p
     // One lock for both steps: in between, the connection's thread would be busy with the server's answers.
     const PipeWireConnection::Lock lock(*server->connection());
     const bool byHand = state->plays && device->microphoneOnly;
-    if (!state->connect(properties, options.name, byHand ? PW_STREAM_FLAG_NONE : PW_STREAM_FLAG_AUTOCONNECT))
+    if (!state->connect(properties, options.name, byHand ? PW_STREAM_FLAG_NONE : PW_STREAM_FLAG_AUTOCONNECT,
+                        options.cycleFrames))
         return nullptr;
     if (byHand) {
         state->linker =

@@ -27,6 +27,11 @@ public:
     // Runs on the real-time thread: no locks, no allocation. SampleRing carries samples across.
     using Process = std::function<void(const AudioCycle&)>;
 
+    // Long cycles, because a missed one ends a session and speech can bear the delay.
+    static constexpr int longCycleFrames = 2048;
+    // For speech that someone waits for: the server's usual cycle on a desktop.
+    static constexpr int shortCycleFrames = 512;
+
     struct Options {
         QString name;
         AudioDeviceId device = 0;
@@ -36,6 +41,9 @@ public:
         int channels = 2;
         // Mixes the device's channels into the stream's. Without it channels are joined one to one.
         bool remix = false;
+        // Frames of 48 kHz that the stream asks the server to move at a time. Short cycles shorten the way to the
+        // device for the whole graph while the stream runs.
+        int cycleFrames = longCycleFrames;
         // Runs on the connection's thread when the stream has lost its device or the server. Must not block.
         std::function<void()> ended = {};
     };

@@ -35,6 +35,8 @@ TEST(PortraitTimeline, ShapesTheMouthFromTheScore)
     EXPECT_FLOAT_EQ(PortraitTimeline(steadyScore(Json::array())).pose(1).open, 0.6);
     const PortraitTimeline timeline(steadyScore({{0.5, 2, 1}, {0.5, 12, 1}, {0.5, 0}, {1, 0, 1}, {1.02, 5, 1}}));
     EXPECT_FLOAT_EQ(timeline.pose(0.477).round, 0.98);
+    const Json malformed = Json::array({"none", {0.5, "two", 1}, {0.5, 2, 1}});
+    EXPECT_FLOAT_EQ(PortraitTimeline(steadyScore(malformed)).pose(0.477).round, 0.98) << "one bad event spoils nothing";
     EXPECT_EQ(timeline.pose(1).open, 0);
     EXPECT_GT(timeline.pose(1.1).nod, 0.5);
     EXPECT_EQ(timeline.pose(1.1, true).nod, 0);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sollerin {
@@ -230,6 +231,21 @@ TEST_F(ServerTest, HandsZoomActionsOfStandardSessionsToTheirOwnHandler)
     *peer = delegatedPeer;
     EXPECT_EQ(errorOf(ask(request)), "denied");
     EXPECT_EQ(handled, 0);
+}
+
+TEST(LocalControlServer, KeepsItsSocketPrivateAndReachableUnderAnyUmask)
+{
+    const mode_t previous = umask(0377);
+    LocalControlServer server{[](int, pid_t, const QString&) { return std::nullopt; }};
+    const auto started = server.start([](const QString&, const Json&) { return succeed(); });
+    umask(previous);
+    ASSERT_TRUE(started);
+
+    const auto path = folders::privateRuntime() + '/' + *server.id() + ".sock";
+    struct stat status {};
+    ASSERT_EQ(lstat(QFile::encodeName(path), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_TRUE(connectTo(path, SocketKind::stream)) << "the owner can still connect";
 }
 
 } // namespace

@@ -39,6 +39,22 @@ TEST(AudioPlayer, PlaysAToneToItsEnd)
     EXPECT_LT(speakers.secondsOfTone(1000), 1.02);
 }
 
+TEST(AudioPlayer, PlaysAWholeRecordingThroughAnOutputPreparedBeforeIt)
+{
+    Recorder speakers("desk-speakers");
+    auto prepared = PreparedOutput::open();
+    ASSERT_TRUE(prepared);
+    ASSERT_TRUE(waitUntil([] { return audioGraph()->defaultDevice(AudioDirection::output)->running; }));
+
+    AudioPlayer player(tone(1000, 1, 16'000), 16'000);
+    std::optional<bool> reachedEnd;
+    ASSERT_TRUE(player.play([&](bool reached) { reachedEnd = reached; }, std::move(prepared)));
+    ASSERT_TRUE(waitUntil([&] { return reachedEnd.has_value(); }));
+    EXPECT_EQ(reachedEnd, true);
+    EXPECT_TRUE(waitUntil([&] { return speakers.secondsOfTone(1000) > 0.6; }));
+    EXPECT_LT(speakers.secondsOfTone(1000), 1.02);
+}
+
 TEST(AudioStream, RecordsWhatIsSaidIntoTheMicrophone)
 {
     const QTemporaryDir folder;
