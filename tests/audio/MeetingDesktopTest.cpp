@@ -100,17 +100,22 @@ TEST_P(OnEachBus, SpeechInTheMeetingArrivesAsATurn)
 
 TEST_P(OnEachBus, NothingIsHeardOnceTheApplicationStopsBeating)
 {
-    EXPECT_TRUE(onceUndisturbed([] {
-        Meeting meeting(GetParam());
-        meeting.beat.stop();
-        if (!meeting.play(20) || !meeting.ended())
-            return false;
-        EXPECT_EQ(meeting.outcome, false);
-        EXPECT_LT(secondsOfTone(meeting.peer->heard(), 1000, 48'000), 1.4);
-        const auto reason = meeting.playback->failure()->reason;
-        return GetParam() == Provider::native ? reason == decltype(reason)(MicPlayback::Fault::ownership)
-                                              : reason == decltype(reason)(DeviceLoss::audioExpired);
-    }));
+    // The lease takes more than a second to lapse, and a stall of a sixth of a second anywhere in it ends the audio
+    // window first, so on a loaded machine this scenario is disturbed more often than the short ones.
+    constexpr int tries = 15;
+    EXPECT_TRUE(onceUndisturbed(
+        [] {
+            Meeting meeting(GetParam());
+            meeting.beat.stop();
+            if (!meeting.play(20) || !meeting.ended())
+                return false;
+            EXPECT_EQ(meeting.outcome, false);
+            EXPECT_LT(secondsOfTone(meeting.peer->heard(), 1000, 48'000), 1.4);
+            const auto reason = meeting.playback->failure()->reason;
+            return GetParam() == Provider::native ? reason == decltype(reason)(MicPlayback::Fault::ownership)
+                                                  : reason == decltype(reason)(DeviceLoss::audioExpired);
+        },
+        tries));
 }
 
 TEST_P(OnEachBus, AReplyDoesNotGoOnAfterTheApplicationWasPaused)

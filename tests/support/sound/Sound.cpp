@@ -60,9 +60,8 @@ bool runOnDesktop(const QString& program, const QStringList& arguments)
     return child && waitUntil([&] { return !child->isRunning(); }) && child->wait(0s) == 0;
 }
 
-bool onceUndisturbed(const std::function<bool()>& scenario)
+bool onceUndisturbed(const std::function<bool()>& scenario, int tries)
 {
-    constexpr int tries = 6;
     for (int attempt = 1; attempt <= tries; ++attempt) {
         if (scenario())
             return true;

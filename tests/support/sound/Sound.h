@@ -20,7 +20,7 @@ bool runOnDesktop(const QString& program, const QStringList& arguments);
 
 // The product rightly gives up on sound that a stall of the machine has broken, so a scenario that needs unbroken sound
 // gets several tries. A real fault fails them all.
-[[nodiscard]] bool onceUndisturbed(const std::function<bool()>& scenario);
+[[nodiscard]] bool onceUndisturbed(const std::function<bool()>& scenario, int tries = 6);
 
 // Records up to two minutes of a device, or of what is played to a speaker, in mono.
 class Recorder {
