@@ -42,6 +42,7 @@ TEST(BackchannelSettings, ProtectedPhrasesOnlyGrowAndSurviveARestart)
     EXPECT_TRUE(settings.apply(*parseJson(R"({"always_interrupt":["stop","Don’t go"]})")));
     EXPECT_EQ(settings.values()["always_interrupt"], Json::array({"stop", "don't go"}));
     EXPECT_EQ(settings.integer("max_duration_ms"), 800);
+    EXPECT_TRUE(settings.values()["max_duration_ms"].is_number_integer());
 
     Defaults defaults;
     defaults.set("solo.backchannels", settings.values());
@@ -99,6 +100,24 @@ TEST_F(Timing, RefusesAChangeBasedOnAnOlderView)
     read();
     EXPECT_TRUE(succeeded(compare(100)));
     EXPECT_EQ(change("backchannel_log_configure", {{"clear", true}}, QUuid::createUuid()), refuse(Refusal::stale));
+}
+
+TEST_F(Timing, TakesAWholeNumberAsTheQuotedRevisionAndAnythingElseAsStale)
+{
+    read();
+    enable();
+    const std::int64_t current = last["revision"];
+    const auto quoting = [&](const Json& revision) {
+        const Json row = {{"first_ms", 700.0}, {"second_ms", 300}, {"rating", "first"}};
+        return history.dispatch("backchannel_compare",
+                                merged(row, {{"session", last["session"]}, {"revision", revision}}), "divu",
+                                std::nullopt);
+    };
+    for (const Json& revision : {Json(true), Json(std::to_string(current)), Json(current + 0.5), Json(nullptr)})
+        EXPECT_EQ(quoting(revision), refuse(Refusal::stale)) << revision.dump();
+    const Reply compared = quoting(static_cast<double>(current));
+    EXPECT_EQ(compared["revision"], current + 1);
+    EXPECT_EQ(compared["rows"][0]["first_ms"], 700);
 }
 
 TEST_F(Timing, RefusesAFileOrFolderThatItCannotTrust)

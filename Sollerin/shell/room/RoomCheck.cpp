@@ -115,6 +115,7 @@ void RoomCheck::otherChecks()
     expect(PracticeFloor::check());
     expect(checkSoloIdle());
     expect(SoloAddressing::check());
+    expect(SoloReplyRequest::check());
     expect(DeviceController::checkAddressingUI({.preview = false}));
     expect(LiveVoice::checkMeetingSignals());
     expect(TimedSpeech::check());
