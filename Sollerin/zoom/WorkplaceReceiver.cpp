@@ -134,7 +134,9 @@ private:
         };
         const auto audioRow = TRY(search_.findOne(categories, {}, isAudioRow));
 
-        if (!sameElement(TRY(quiet()).settings, settings) || !authorized() || !audioRow->select())
+        // Whatever stops the selection, Zoom's settings could not be switched to Audio.
+        const auto census = quiet();
+        if (!census || !sameElement(census->settings, settings) || !authorized() || !audioRow->select())
             return openSettings;
         std::this_thread::sleep_for(categoryPause);
         return {};
