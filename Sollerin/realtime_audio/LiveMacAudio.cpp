@@ -177,8 +177,7 @@ bool LiveMacAudio::forwardInput()
     if (stream_->input.drain(captured, 1) == 0)
         return true;
     const auto converted = down_->convert(captured);
-    if (!converted || converted->size() > maxWireSamples ||
-        !std::ranges::all_of(*converted, [](float sample) { return std::isfinite(sample); }))
+    if (!converted || converted->size() > maxWireSamples)
         return false;
     if (converted->empty() || backend_.clock() >= stream_->deadline)
         return true;
