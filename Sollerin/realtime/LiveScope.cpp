@@ -41,6 +41,7 @@ bool LiveScope::change(const QString& word, double now)
 {
     if (isOneOf(word, "stop", "roster_changed", "privacy")) {
         closed_ = true;
+        floorStart_.reset();
         return true;
     }
     if (!valid(now))
