@@ -1,6 +1,7 @@
 #include "Sollerin/audio/DriverProtocol.h"
 #include "Sollerin/video/AvatarFeed.h"
 #include "Sollerin/video/LiveAvatarOutput.h"
+#include "platform/audio/AudioServer.h"
 #include "platform/audio/Pcm.h"
 #include "platform/audio/Resampler.h"
 #include "platform/core/Defaults.h"
@@ -235,6 +236,72 @@ TEST_F(DevicesInMeeting, AHandoverThatNobodyTakesUpExpires)
                has(codex.call("handoff_status"), {{"phase", "blocked"}, {"reason", "handoffExpired"}});
     }));
 }
+
+// A child of a native device session that dies ends the session with the sentence for its loss, closes the microphone
+// and leaves nothing of the session behind; the window still answers and the next session starts.
+struct KilledChild {
+    const char* name;
+    QByteArray commandLine;
+    const char* sentence;
+};
+
+void PrintTo(const KilledChild& child, std::ostream* stream)
+{
+    *stream << child.name;
+}
+
+class AKilledChildOfADeviceSession : public DevicesInMeeting, public testing::WithParamInterface<KilledChild> {};
+
+bool beginNativeSession(const InstalledApp& app, Assistant& codex)
+{
+    return commit(codex, {{"route", "native"}, {"mic", true}, {"speaker", false}, {"webcam", true}},
+                  "devices_commit") &&
+           reaches(app, "devices_status", {{"ready", true}}) && showsTheHost(Webcam::uid);
+}
+
+bool microphoneClosed()
+{
+    return waitUntil([] {
+        return std::ranges::all_of(audioGraph()->processes,
+                                   [](const AudioProcess& process) { return process.inputDevices.empty(); });
+    });
+}
+
+TEST_P(AKilledChildOfADeviceSession, EndsItWithItsSentence)
+{
+    const KilledChild& child = GetParam();
+    EXPECT_TRUE(onceUndisturbed([&] {
+        InstalledApp app;
+        Assistant codex;
+        if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved") ||
+            !app.press("Done") || !waitUntil([&] { return !app.find("Run local check"); }) ||
+            !beginNativeSession(app, codex))
+            return failed(app);
+
+        const auto victims = processesWith(child.commandLine);
+        if (victims.empty())
+            return failed(app);
+        for (const pid_t pid : victims)
+            kill(pid, SIGKILL);
+        if (!reaches(app, "status", {{"devices", false}}) || !app.shows(child.sentence) || !microphoneClosed() ||
+            !waitUntil([] { return processesWith("SollerinCameraLink").empty() && !hasVideoNode(Webcam::uid); }))
+            return failed(app);
+        saveScreenshot(QString("killed-") + child.name);
+
+        return beginNativeSession(app, codex) && succeeded(codex.call("devices_stop")) &&
+               waitUntil([] { return !hasVideoNode(Webcam::uid); });
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, AKilledChildOfADeviceSession,
+    testing::Values(KilledChild{"cameraLink", "SollerinCameraLink",
+                                "The webcam connection closed. Check macOS approval and try again."},
+                    KilledChild{"cameraExtension", "SollerinCameraExtension",
+                                "The webcam connection closed. Check macOS approval and try again."},
+                    KilledChild{"audioDriver", "Sollerin.driver",
+                                "Audio ownership could not be renewed. Check the devices before restarting."}),
+    [](const testing::TestParamInfo<KilledChild>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sollerin

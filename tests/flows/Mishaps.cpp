@@ -12,17 +12,6 @@ using namespace sollerin;
 
 namespace {
 
-// The test desktop has a process namespace of its own, so these are all processes that it started.
-std::vector<pid_t> processesWith(const QByteArray& words)
-{
-    std::vector<pid_t> found;
-    for (const QString& entry : QDir("/proc").entryList({"[0-9]*"})) {
-        if (readFile("/proc/" + entry + "/cmdline", 65'536).value_or(QByteArray()).contains(words))
-            found.push_back(entry.toInt());
-    }
-    return found;
-}
-
 void killAll(const QByteArray& words)
 {
     const auto victims = processesWith(words);
