@@ -1,3 +1,4 @@
+#include "platform/audio/AudioServer.h"
 #include "platform/audio/Pcm.h"
 #include "platform/audio/Resampler.h"
 #include "platform/core/Defaults.h"
@@ -142,6 +143,32 @@ TEST_F(RealtimeSessions, ALocalSessionHearsAQuestionAndSpeaksTheAnswer)
 
     say("This is off the record.");
     awaits(codex, {{"reason", "privacy"}, {"audioInput", "none"}});
+}
+
+TEST_F(RealtimeSessions, AKilledLocalWorkerEndsTheSessionWithItsSentence)
+{
+    InstalledApp app;
+    Assistant codex;
+    const auto beginLocal = [&] {
+        codex.call("live_feed_request", planWith({{"mode", "local"}, {"source", "mac"}}));
+        return app.press(handOver) && starts(codex);
+    };
+    ASSERT_TRUE(beginLocal());
+    const auto workers = processesWith("pairing/group-listener.mjs");
+    ASSERT_FALSE(workers.empty());
+    for (const pid_t pid : workers)
+        kill(pid, SIGKILL);
+
+    EXPECT_TRUE(awaits(codex, {{"phase", "finished"}, {"reason", "worker_lost"}}));
+    EXPECT_TRUE(app.shows("The local voice process stopped responding. No automatic reconnect was attempted."));
+    EXPECT_TRUE(waitUntil([] {
+        return std::ranges::all_of(audioGraph()->processes,
+                                   [](const AudioProcess& process) { return process.inputDevices.empty(); });
+    }));
+    // As the sentence says, no worker is started again in its place.
+    EXPECT_TRUE(waitUntil([] { return processesWith("pairing/group-listener.mjs").empty(); }));
+    saveScreenshot("realtime-worker-lost");
+    EXPECT_TRUE(beginLocal());
 }
 
 TEST_F(RealtimeSessions, APaidSessionCarriesSoundBothWaysAndSwitchesItsHost)
