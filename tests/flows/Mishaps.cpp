@@ -3,6 +3,7 @@
 #include "platform/system/Permissions.h"
 #include "tests/support/Assistant.h"
 #include "tests/support/InstalledApp.h"
+#include "tests/support/sound/Sound.h"
 #include "tests/support/speech/Spoken.h"
 
 #include <QClipboard>
@@ -128,6 +129,21 @@ TEST_F(Mishaps, AKilledRecogniserClosesTheMicrophone)
     killAll("transcription/recognizer");
     const Talker talker("Can you tell me a story?");
     expectSilenceWith("Mic off. Choose Try again");
+}
+
+// The speech worker is started again for the next reply, so the conversation carries on.
+TEST_F(Mishaps, AKilledSpeechWorkerSpeaksTheNextReplyAgain)
+{
+    ASSERT_EQ(takeTurn()["status"], "accepted");
+    ASSERT_TRUE(reaches("listening"));
+    // The worker runs in a sandbox, whose processes carry its path too.
+    const auto sandboxed = processesWith("speech/local-voice").size();
+    killAll("speech/local-voice");
+    Recorder speakers("desk-speakers");
+    EXPECT_EQ(takeTurn()["status"], "accepted") << app.shownText().toStdString();
+    EXPECT_TRUE(reaches("listening"));
+    EXPECT_TRUE(std::ranges::any_of(speakers.samples(), [](float sample) { return sample > 0.05; }));
+    EXPECT_EQ(processesWith("speech/local-voice").size(), sandboxed);
 }
 
 // The last two take the desktop's services away, so nothing can follow them.
