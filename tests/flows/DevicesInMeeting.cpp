@@ -237,11 +237,13 @@ TEST_F(DevicesInMeeting, AHandoverThatNobodyTakesUpExpires)
     }));
 }
 
-// A child of a native device session that dies ends the session with the sentence for its loss, closes the microphone
-// and leaves nothing of the session behind; the window still answers and the next session starts.
+// A child of a native device session, or a service of the desktop, that dies during it. The session ends with the
+// sentence for its loss, closes the microphone and leaves nothing of the session behind; where nothing of the session
+// needs what died, it carries on. Either way the window still answers and the next session starts.
 struct KilledChild {
     const char* name;
     QByteArray commandLine;
+    // None where the session carries on.
     const char* sentence;
 };
 
@@ -267,7 +269,19 @@ bool microphoneClosed()
     });
 }
 
-TEST_P(AKilledChildOfADeviceSession, EndsItWithItsSentence)
+bool endsWith(const InstalledApp& app, const QString& sentence)
+{
+    return reaches(app, "status", {{"devices", false}}) && app.shows(sentence) && microphoneClosed() &&
+           waitUntil([] { return processesWith("SollerinCameraLink").empty() && !hasVideoNode(Webcam::uid); });
+}
+
+bool carriesOn(const InstalledApp& app, Assistant& codex)
+{
+    return has(app.request("devices_status"), {{"active", true}, {"ready", true}}) && showsTheHost(Webcam::uid) &&
+           succeeded(codex.call("devices_stop")) && waitUntil([] { return !hasVideoNode(Webcam::uid); });
+}
+
+TEST_P(AKilledChildOfADeviceSession, EndsTheSessionWithItsSentenceOrLeavesItRunning)
 {
     const KilledChild& child = GetParam();
     EXPECT_TRUE(onceUndisturbed([&] {
@@ -283,8 +297,8 @@ TEST_P(AKilledChildOfADeviceSession, EndsItWithItsSentence)
             return failed(app);
         for (const pid_t pid : victims)
             kill(pid, SIGKILL);
-        if (!reaches(app, "status", {{"devices", false}}) || !app.shows(child.sentence) || !microphoneClosed() ||
-            !waitUntil([] { return processesWith("SollerinCameraLink").empty() && !hasVideoNode(Webcam::uid); }))
+        if (!waitUntil([&] { return std::ranges::none_of(victims, [](pid_t pid) { return kill(pid, 0) == 0; }); }) ||
+            !(child.sentence ? endsWith(app, child.sentence) : carriesOn(app, codex)))
             return failed(app);
         saveScreenshot(QString("killed-") + child.name);
 
@@ -293,6 +307,7 @@ TEST_P(AKilledChildOfADeviceSession, EndsItWithItsSentence)
     }));
 }
 
+// The keyring is the desktop's own, so it comes last.
 INSTANTIATE_TEST_SUITE_P(
     Children, AKilledChildOfADeviceSession,
     testing::Values(KilledChild{"cameraLink", "SollerinCameraLink",
@@ -300,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KilledChild{"cameraExtension", "SollerinCameraExtension",
                                 "The webcam connection closed. Check macOS approval and try again."},
                     KilledChild{"audioDriver", "Sollerin.driver",
-                                "Audio ownership could not be renewed. Check the devices before restarting."}),
+                                "Audio ownership could not be renewed. Check the devices before restarting."},
+                    KilledChild{"keyring", "gnome-keyring-daemon", nullptr}),
     [](const testing::TestParamInfo<KilledChild>& info) { return std::string(info.param.name); });
 
 } // namespace
