@@ -1,7 +1,6 @@
 #include "Sollerin/audio/DriverProtocol.h"
 #include "Sollerin/video/AvatarFeed.h"
 #include "Sollerin/video/LiveAvatarOutput.h"
-#include "platform/audio/AudioServer.h"
 #include "platform/audio/Pcm.h"
 #include "platform/audio/Resampler.h"
 #include "platform/core/Defaults.h"
@@ -261,17 +260,9 @@ bool beginNativeSession(const InstalledApp& app, Assistant& codex)
            reaches(app, "devices_status", {{"ready", true}}) && showsTheHost(Webcam::uid);
 }
 
-bool microphoneClosed()
-{
-    return waitUntil([] {
-        return std::ranges::all_of(audioGraph()->processes,
-                                   [](const AudioProcess& process) { return process.inputDevices.empty(); });
-    });
-}
-
 bool endsWith(const InstalledApp& app, const QString& sentence)
 {
-    return reaches(app, "status", {{"devices", false}}) && app.shows(sentence) && microphoneClosed() &&
+    return reaches(app, "status", {{"devices", false}}) && app.shows(sentence) && microphonesClosed() &&
            waitUntil([] { return processesWith("SollerinCameraLink").empty() && !hasVideoNode(Webcam::uid); });
 }
 

@@ -1,4 +1,3 @@
-#include "platform/audio/AudioServer.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/system/Permissions.h"
 #include "tests/support/Assistant.h"
@@ -67,10 +66,7 @@ protected:
     void expectSilenceWith(const QString& words)
     {
         EXPECT_TRUE(app.shows(words)) << app.shownText().toStdString();
-        EXPECT_TRUE(waitUntil([] {
-            return std::ranges::all_of(audioGraph()->processes,
-                                       [](const AudioProcess& process) { return process.inputDevices.empty(); });
-        }));
+        EXPECT_TRUE(microphonesClosed());
         saveScreenshot(testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 

@@ -1,4 +1,3 @@
-#include "platform/audio/AudioServer.h"
 #include "platform/audio/Pcm.h"
 #include "platform/audio/Resampler.h"
 #include "platform/core/Defaults.h"
@@ -181,10 +180,7 @@ TEST_P(AKilledRealtimeWorker, EndsTheSessionWithItsSentence)
 
     EXPECT_TRUE(awaits(codex, {{"phase", "finished"}, {"reason", "worker_lost"}}));
     EXPECT_TRUE(app.shows("The local voice process stopped responding. No automatic reconnect was attempted."));
-    EXPECT_TRUE(waitUntil([] {
-        return std::ranges::all_of(audioGraph()->processes,
-                                   [](const AudioProcess& process) { return process.inputDevices.empty(); });
-    }));
+    EXPECT_TRUE(microphonesClosed());
     // As the sentence says, no worker is started again in its place.
     EXPECT_TRUE(waitUntil([&] { return processesWith(worker.script).empty(); }));
     saveScreenshot(QString("realtime-lost-") + worker.name);
