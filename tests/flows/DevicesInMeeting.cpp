@@ -236,5 +236,79 @@ TEST_F(DevicesInMeeting, AHandoverThatNobodyTakesUpExpires)
     }));
 }
 
+// A child of a native device session, or a service of the desktop, that dies during it. The session ends with the
+// sentence for its loss, closes the microphone and leaves nothing of the session behind; where nothing of the session
+// needs what died, it carries on. Either way the window still answers and the next session starts.
+struct KilledChild {
+    const char* name;
+    QByteArray commandLine;
+    // None where the session carries on.
+    const char* sentence;
+};
+
+void PrintTo(const KilledChild& child, std::ostream* stream)
+{
+    *stream << child.name;
+}
+
+class AKilledChildOfADeviceSession : public DevicesInMeeting, public testing::WithParamInterface<KilledChild> {};
+
+bool beginNativeSession(const InstalledApp& app, Assistant& codex)
+{
+    return commit(codex, {{"route", "native"}, {"mic", true}, {"speaker", false}, {"webcam", true}},
+                  "devices_commit") &&
+           reaches(app, "devices_status", {{"ready", true}}) && showsTheHost(Webcam::uid);
+}
+
+bool endsWith(const InstalledApp& app, const QString& sentence)
+{
+    return reaches(app, "status", {{"devices", false}}) && app.shows(sentence) && microphonesClosed() &&
+           waitUntil([] { return processesWith("SollerinCameraLink").empty() && !hasVideoNode(Webcam::uid); });
+}
+
+bool carriesOn(const InstalledApp& app, Assistant& codex)
+{
+    return has(app.request("devices_status"), {{"active", true}, {"ready", true}}) && showsTheHost(Webcam::uid) &&
+           succeeded(codex.call("devices_stop")) && waitUntil([] { return !hasVideoNode(Webcam::uid); });
+}
+
+TEST_P(AKilledChildOfADeviceSession, EndsTheSessionWithItsSentenceOrLeavesItRunning)
+{
+    const KilledChild& child = GetParam();
+    EXPECT_TRUE(onceUndisturbed([&] {
+        InstalledApp app;
+        Assistant codex;
+        if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved") ||
+            !app.press("Done") || !waitUntil([&] { return !app.find("Run local check"); }) ||
+            !beginNativeSession(app, codex))
+            return failed(app);
+
+        const auto victims = processesWith(child.commandLine);
+        if (victims.empty())
+            return failed(app);
+        for (const pid_t pid : victims)
+            kill(pid, SIGKILL);
+        if (!waitUntil([&] { return std::ranges::none_of(victims, [](pid_t pid) { return kill(pid, 0) == 0; }); }) ||
+            !(child.sentence ? endsWith(app, child.sentence) : carriesOn(app, codex)))
+            return failed(app);
+        saveScreenshot(QString("killed-") + child.name);
+
+        return beginNativeSession(app, codex) && succeeded(codex.call("devices_stop")) &&
+               waitUntil([] { return !hasVideoNode(Webcam::uid); });
+    }));
+}
+
+// The keyring is the desktop's own, so it comes last.
+INSTANTIATE_TEST_SUITE_P(
+    Children, AKilledChildOfADeviceSession,
+    testing::Values(KilledChild{"cameraLink", "SollerinCameraLink",
+                                "The webcam connection closed. Check macOS approval and try again."},
+                    KilledChild{"cameraExtension", "SollerinCameraExtension",
+                                "The webcam connection closed. Check macOS approval and try again."},
+                    KilledChild{"audioDriver", "Sollerin.driver",
+                                "Audio ownership could not be renewed. Check the devices before restarting."},
+                    KilledChild{"keyring", "gnome-keyring-daemon", nullptr}),
+    [](const testing::TestParamInfo<KilledChild>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace sollerin

@@ -1,8 +1,8 @@
-#include "platform/audio/AudioServer.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/system/Permissions.h"
 #include "tests/support/Assistant.h"
 #include "tests/support/InstalledApp.h"
+#include "tests/support/sound/Sound.h"
 #include "tests/support/speech/Spoken.h"
 
 #include <QClipboard>
@@ -11,17 +11,6 @@
 using namespace sollerin;
 
 namespace {
-
-// The test desktop has a process namespace of its own, so these are all processes that it started.
-std::vector<pid_t> processesWith(const QByteArray& words)
-{
-    std::vector<pid_t> found;
-    for (const QString& entry : QDir("/proc").entryList({"[0-9]*"})) {
-        if (readFile("/proc/" + entry + "/cmdline", 65'536).value_or(QByteArray()).contains(words))
-            found.push_back(entry.toInt());
-    }
-    return found;
-}
 
 void killAll(const QByteArray& words)
 {
@@ -77,10 +66,7 @@ protected:
     void expectSilenceWith(const QString& words)
     {
         EXPECT_TRUE(app.shows(words)) << app.shownText().toStdString();
-        EXPECT_TRUE(waitUntil([] {
-            return std::ranges::all_of(audioGraph()->processes,
-                                       [](const AudioProcess& process) { return process.inputDevices.empty(); });
-        }));
+        EXPECT_TRUE(microphonesClosed());
         saveScreenshot(testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
@@ -139,6 +125,21 @@ TEST_F(Mishaps, AKilledRecogniserClosesTheMicrophone)
     killAll("transcription/recognizer");
     const Talker talker("Can you tell me a story?");
     expectSilenceWith("Mic off. Choose Try again");
+}
+
+// The speech worker is started again for the next reply, so the conversation carries on.
+TEST_F(Mishaps, AKilledSpeechWorkerSpeaksTheNextReplyAgain)
+{
+    ASSERT_EQ(takeTurn()["status"], "accepted");
+    ASSERT_TRUE(reaches("listening"));
+    // The worker runs in a sandbox, whose processes carry its path too.
+    const auto sandboxed = processesWith("speech/local-voice").size();
+    killAll("speech/local-voice");
+    Recorder speakers("desk-speakers");
+    EXPECT_EQ(takeTurn()["status"], "accepted") << app.shownText().toStdString();
+    EXPECT_TRUE(reaches("listening"));
+    EXPECT_TRUE(std::ranges::any_of(speakers.samples(), [](float sample) { return sample > 0.05; }));
+    EXPECT_EQ(processesWith("speech/local-voice").size(), sandboxed);
 }
 
 // The last two take the desktop's services away, so nothing can follow them.

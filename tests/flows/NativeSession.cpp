@@ -100,5 +100,29 @@ TEST(NativeSession, JoinsOnlyWithConsentAndSharesOnlyTheSelectedWords)
                                 {{"action", "discard"}, {"draftID", "0A1B2C3D-0000-4000-8000-00000000000F"}}}));
 }
 
+// A bridge that dies ends its output without a final state, so the panel cannot confirm how the meeting was left.
+TEST(NativeSession, AKilledBridgeEndsTheSessionUnconfirmed)
+{
+    InstalledApp::install(true);
+    const QTemporaryDir desktop;
+    const QString replaced = scriptedDesktop(desktop);
+    InstalledApp app({.full = true, .folderInPlaceOf = {{desktop.path(), replaced}}});
+    const auto join = [&] {
+        return app.press("Live Zoom") && app.press("I agree to share my questions with the chat I pair.") &&
+               app.press("Confirm & join") && app.shows("0/3 answered");
+    };
+    ASSERT_TRUE(join());
+    const auto bridges = processesWith("native-meeting.mjs");
+    ASSERT_FALSE(bridges.empty());
+    for (const pid_t pid : bridges)
+        kill(pid, SIGKILL);
+
+    EXPECT_TRUE(app.shows("The native connection could not be confirmed."));
+    EXPECT_TRUE(app.shows("Check the participant list before trying again. No automatic replay."));
+    saveScreenshot("native-bridge-killed");
+    ASSERT_TRUE(app.press("Done"));
+    EXPECT_TRUE(join());
+}
+
 } // namespace
 } // namespace sollerin

@@ -144,6 +144,59 @@ TEST_F(RealtimeSessions, ALocalSessionHearsAQuestionAndSpeaksTheAnswer)
     awaits(codex, {{"reason", "privacy"}, {"audioInput", "none"}});
 }
 
+// A realtime worker that dies ends its session, local or paid, with the sentence for a lost worker.
+struct RealtimeWorker {
+    const char* name;
+    QByteArray script;
+    Json plan;
+    bool paid;
+};
+
+void PrintTo(const RealtimeWorker& worker, std::ostream* stream)
+{
+    *stream << worker.name;
+}
+
+class AKilledRealtimeWorker : public RealtimeSessions, public testing::WithParamInterface<RealtimeWorker> {};
+
+TEST_P(AKilledRealtimeWorker, EndsTheSessionWithItsSentence)
+{
+    const RealtimeWorker& worker = GetParam();
+    LoopbackProvider provider;
+    provider.installApp();
+    InstalledApp app;
+    Assistant codex;
+    const auto begin = [&] {
+        codex.call("live_feed_request", planWith(worker.plan));
+        if (worker.paid)
+            typeKey(app);
+        return app.press(handOver) && starts(codex);
+    };
+    ASSERT_TRUE(begin());
+    const auto workers = processesWith(worker.script);
+    ASSERT_FALSE(workers.empty());
+    for (const pid_t pid : workers)
+        kill(pid, SIGKILL);
+
+    EXPECT_TRUE(awaits(codex, {{"phase", "finished"}, {"reason", "worker_lost"}}));
+    EXPECT_TRUE(app.shows("The local voice process stopped responding. No automatic reconnect was attempted."));
+    EXPECT_TRUE(microphonesClosed());
+    // As the sentence says, no worker is started again in its place.
+    EXPECT_TRUE(waitUntil([&] { return processesWith(worker.script).empty(); }));
+    saveScreenshot(QString("realtime-lost-") + worker.name);
+    // A paid worker that died never confirmed its usage, and the next session waits until that is settled.
+    EXPECT_TRUE(awaits(codex, {{"providerClose", worker.paid ? "unconfirmed" : "none"}}));
+    EXPECT_TRUE(begin());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workers, AKilledRealtimeWorker,
+    testing::Values(
+        RealtimeWorker{"local", "pairing/group-listener.mjs", {{"mode", "local"}, {"source", "mac"}}, false},
+        RealtimeWorker{
+            "paid", "pairing/gpt-live.mjs", {{"mode", "gpt_live"}, {"source", "mac"}, {"credential", "once"}}, true}),
+    [](const testing::TestParamInfo<RealtimeWorker>& info) { return std::string(info.param.name); });
+
 TEST_F(RealtimeSessions, APaidSessionCarriesSoundBothWaysAndSwitchesItsHost)
 {
     LoopbackProvider provider;

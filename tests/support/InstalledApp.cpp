@@ -2,6 +2,7 @@
 
 #include "platform/core/Bundle.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/core/UnixSocket.h"
 #include "platform/security/Enrolment.h"
 #include "platform/security/SocketPeer.h"
@@ -175,6 +176,16 @@ void saveScreenshot(const QString& name)
     EXPECT_TRUE(waitUntil([&] { return drawn.hasPassed(); }));
     QDir().mkpath(buildPath("screenshots"));
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(buildPath("screenshots/" + name + ".png")));
+}
+
+std::vector<pid_t> processesWith(const QByteArray& words)
+{
+    std::vector<pid_t> found;
+    for (const QString& entry : QDir("/proc").entryList({"[0-9]*"})) {
+        if (readFile("/proc/" + entry + "/cmdline", 65'536).value_or(QByteArray()).contains(words))
+            found.push_back(entry.toInt());
+    }
+    return found;
 }
 
 } // namespace sollerin

@@ -63,6 +63,10 @@ private:
     pid_t pid_ = 0;
 };
 
+// The processes whose command line contains these bytes. The test desktop has a process namespace of its own, so these
+// are all processes that it started.
+std::vector<pid_t> processesWith(const QByteArray& words);
+
 // Saves the whole desktop as "screenshots/NAME.png" in the build folder, for a person to look at.
 void saveScreenshot(const QString& name);
 

@@ -60,6 +60,14 @@ bool runOnDesktop(const QString& program, const QStringList& arguments)
     return child && waitUntil([&] { return !child->isRunning(); }) && child->wait(0s) == 0;
 }
 
+bool microphonesClosed()
+{
+    return waitUntil([] {
+        return std::ranges::all_of(audioGraph()->processes,
+                                   [](const AudioProcess& process) { return process.inputDevices.empty(); });
+    });
+}
+
 bool onceUndisturbed(const std::function<bool()>& scenario, int tries)
 {
     for (int attempt = 1; attempt <= tries; ++attempt) {
