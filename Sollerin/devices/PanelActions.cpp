@@ -61,7 +61,7 @@ void DeviceController::wirePanel()
         if (panelOpen() && !isOn() && !panel_->showInstalled->isHidden())
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Bundle::main().path()).path()));
     };
-    // Coming back from another program, the settings page say, is the moment a granted permission shows, so it is
+    // Coming back from another program, such as the settings page, is the moment a granted permission shows, so it is
     // checked at once. Moving between this program's own windows is no such moment.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, panel_.get(), [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

@@ -8,9 +8,12 @@ using namespace sollerin;
 
 namespace {
 
+enum class Variant { practice, full };
+
 // The two variants report different key sets, and the practice one also makes a portrait renderer for each host.
-bool measure(bool full)
+bool measure(Variant variant)
 {
+    const bool full = variant == Variant::full;
     InstalledApp::install(full);
     const Command command =
         Command{Bundle(InstalledApp::bundlePath()).program("Sollerin"), {"--readiness"}, {{"HOME", folders::home()}}}
@@ -29,7 +32,7 @@ bool measure(bool full)
 int main()
 {
     bench::adoptBuildBundle();
-    const bool practice = measure(false);
-    const bool full = measure(true);
+    const bool practice = measure(Variant::practice);
+    const bool full = measure(Variant::full);
     return practice && full ? 0 : 1;
 }

@@ -43,6 +43,10 @@ double cpuSeconds(const std::vector<pid_t>& processes)
     return total;
 }
 
+// Our two publishing programs, measured apart; the baseline is a single group.
+constexpr std::size_t linkGroup = 0;
+constexpr std::size_t extensionGroup = 1;
+
 struct Delivery {
     double framesPerSecond;
     double stalePercent;
@@ -86,9 +90,9 @@ Delivery measureOurs(Seconds length)
     for (const QString& entry : QDir("/proc").entryList({"[0-9]*"})) {
         const QString program = QFile::symLinkTarget("/proc/" + entry + "/exe");
         if (program.endsWith("/SollerinCameraLink"))
-            publishers[0].push_back(entry.toInt());
+            publishers[linkGroup].push_back(entry.toInt());
         else if (program.endsWith("/SollerinCameraExtension"))
-            publishers[1].push_back(entry.toInt());
+            publishers[extensionGroup].push_back(entry.toInt());
     }
     return watch(Webcam::uid, publishers, length);
 }
@@ -122,8 +126,10 @@ int main(int argc, char** argv)
     bench::report(
         {"Webcam: frames reaching an outside consumer", ours.framesPerSecond, "/s", "30", baseline.framesPerSecond});
     bench::report({"Webcam: black or repeated frames", ours.stalePercent, "%", "under 1"});
-    bench::report({"Webcam: processor use of link and extension", ours.cpuPercent[0] + ours.cpuPercent[1], "%",
-                   "at most 2 x baseline", baseline.cpuPercent[0]});
-    bench::report({"Webcam: of which the link, reading the pipe", ours.cpuPercent[0], "%", ""});
-    bench::report({"Webcam: of which the extension, publishing", ours.cpuPercent[1], "%", "", baseline.cpuPercent[0]});
+    bench::report({"Webcam: processor use of link and extension",
+                   ours.cpuPercent[linkGroup] + ours.cpuPercent[extensionGroup], "%", "at most 2 x baseline",
+                   baseline.cpuPercent.front()});
+    bench::report({"Webcam: of which the link, reading the pipe", ours.cpuPercent[linkGroup], "%", ""});
+    bench::report({"Webcam: of which the extension, publishing", ours.cpuPercent[extensionGroup], "%", "",
+                   baseline.cpuPercent.front()});
 }

@@ -163,12 +163,6 @@ void Window::keyPressEvent(QKeyEvent* event)
         notify(cancel);
 }
 
-void Window::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        notify(becameActive);
-}
-
 Button* buttonForKey(const QWidget* window, Qt::Key key)
 {
     const auto& children = window->children();

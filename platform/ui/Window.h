@@ -27,7 +27,6 @@ public:
     // Asked when the user wants to close the window; `close()` from code does not ask.
     std::function<bool()> shouldClose;
     Action willClose;
-    Action becameActive;
     // Escape, when no button took it.
     Action cancel;
 
@@ -53,7 +52,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void arrange();

@@ -42,7 +42,8 @@ for await (const line of createInterface({ input: process.stdin })) {
 }
 )";
 
-// The installed runtime's desktop scripts, with the scripted bridge among them.
+// Copies the installed runtime's desktop scripts into `folder`, with the scripted bridge in place of ours, and returns
+// the installed folder that the copy stands in for.
 QString scriptedDesktop(const QTemporaryDir& folder)
 {
     const QString ours = InstalledApp::bundlePath() + "/Contents/Resources/LocalRuntime/desktop";

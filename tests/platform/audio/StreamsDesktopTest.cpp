@@ -24,35 +24,33 @@ TEST(AudioGraph, KnowsTheDefaultDevicesAndThatAMonitorIsNoMicrophone)
     EXPECT_EQ(std::pair(speakers->inputChannels, speakers->outputChannels), std::pair(0, 2));
 }
 
+// Through a stream of its own, or through an output opened before it at another rate than the recording's.
 TEST(AudioPlayer, PlaysAToneToItsEnd)
 {
-    Recorder speakers("desk-speakers");
-    AudioPlayer player(tone(1000, 1, 24'000), 24'000);
-    std::optional<bool> reachedEnd;
-    ASSERT_TRUE(player.play([&](bool reached) { reachedEnd = reached; }));
-    EXPECT_TRUE(player.isPlaying());
+    const struct {
+        int rate;
+        bool prepared;
+    } cases[] = {{24'000, false}, {16'000, true}};
+    for (const auto& [rate, prepared] : cases) {
+        SCOPED_TRACE(prepared ? "prepared output" : "own output");
+        Recorder speakers("desk-speakers");
+        auto output = prepared ? PreparedOutput::open() : nullptr;
+        if (prepared) {
+            ASSERT_TRUE(output);
+            ASSERT_TRUE(waitUntil([] { return audioGraph()->defaultDevice(AudioDirection::output)->running; }));
+        }
 
-    ASSERT_TRUE(waitUntil([&] { return reachedEnd.has_value(); }));
-    EXPECT_EQ(reachedEnd, true);
-    EXPECT_FALSE(player.isPlaying());
-    EXPECT_TRUE(waitUntil([&] { return speakers.secondsOfTone(1000) > 0.6; }));
-    EXPECT_LT(speakers.secondsOfTone(1000), 1.02);
-}
+        AudioPlayer player(tone(1000, 1, rate), rate);
+        std::optional<bool> reachedEnd;
+        ASSERT_TRUE(player.play([&](bool reached) { reachedEnd = reached; }, std::move(output)));
+        EXPECT_TRUE(player.isPlaying());
 
-TEST(AudioPlayer, PlaysAWholeRecordingThroughAnOutputPreparedBeforeIt)
-{
-    Recorder speakers("desk-speakers");
-    auto prepared = PreparedOutput::open();
-    ASSERT_TRUE(prepared);
-    ASSERT_TRUE(waitUntil([] { return audioGraph()->defaultDevice(AudioDirection::output)->running; }));
-
-    AudioPlayer player(tone(1000, 1, 16'000), 16'000);
-    std::optional<bool> reachedEnd;
-    ASSERT_TRUE(player.play([&](bool reached) { reachedEnd = reached; }, std::move(prepared)));
-    ASSERT_TRUE(waitUntil([&] { return reachedEnd.has_value(); }));
-    EXPECT_EQ(reachedEnd, true);
-    EXPECT_TRUE(waitUntil([&] { return speakers.secondsOfTone(1000) > 0.6; }));
-    EXPECT_LT(speakers.secondsOfTone(1000), 1.02);
+        ASSERT_TRUE(waitUntil([&] { return reachedEnd.has_value(); }));
+        EXPECT_EQ(reachedEnd, true);
+        EXPECT_FALSE(player.isPlaying());
+        EXPECT_TRUE(waitUntil([&] { return speakers.secondsOfTone(1000) > 0.6; }));
+        EXPECT_LT(speakers.secondsOfTone(1000), 1.02);
+    }
 }
 
 TEST(AudioStream, RecordsWhatIsSaidIntoTheMicrophone)
