@@ -1,23 +1,30 @@
 #include "Sollerin/maintenance/AppRemoval.h"
 
+#include "Sollerin/audio/DriverSocket.h"
 #include "Sollerin/maintenance/Download.h"
 #include "Sollerin/maintenance/VendorUninstaller.h"
 #include "Sollerin/video/CameraService.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Folders.h"
 #include "platform/core/SerialQueue.h"
+#include "platform/core/UnixSocket.h"
+#include "platform/security/SocketPeer.h"
 #include "platform/ui/FileManager.h"
 #include "platform/ui/Sheet.h"
 #include "webcam_shared/Webcam.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <csignal>
+#include <thread>
 #include <unistd.h>
 
 namespace sollerin {
 namespace {
 
 constexpr auto vendorTimeLimit = 35s;
+constexpr auto driverEndLimit = 5s;
 
 struct Question {
     QString message;
@@ -60,6 +67,25 @@ bool isInstalledApplication(const Bundle& bundle)
 {
     return bundle.path().endsWith("/Sollerin.app") && folders::isInstalledLocation(bundle.path()) &&
            bundle.identifier() == Webcam::appID;
+}
+
+// Our audio driver outlives the application on purpose, so one that runs from the removed bundle would keep its
+// devices published from the Trash.
+std::optional<ProcessReading> driverRunningFrom(const QString& bundle)
+{
+    const auto connection = connectTo(driver::socketPath(), SocketKind::packets);
+    const auto driver = connection ? peerOfSocket(connection->get()) : std::nullopt;
+    return driver && driver->path.startsWith(bundle + '/') ? driver : std::nullopt;
+}
+
+// The process is known by its launch, since its program has moved by now.
+void end(const ProcessLaunch& process)
+{
+    const auto runs = [&] { return ProcessLaunch::of(process.pid) == process; };
+    if (!runs() || kill(process.pid, SIGTERM) != 0)
+        return;
+    for (const Deadline deadline(driverEndLimit); runs() && !deadline.hasPassed();)
+        std::this_thread::sleep_for(20ms);
 }
 
 bool moveToTrash(const QString& location)
@@ -140,10 +166,13 @@ void AppRemoval::trash(const QString& component, const QString& location)
     const bool isApplication = component == "trashApp";
     runInBackground(
         [location, isApplication] {
+            const auto driver = isApplication ? driverRunningFrom(location) : std::nullopt;
             const bool moved = moveToTrash(location);
             // The webcam service runs from a copy, which would otherwise start at every login for ever.
             if (moved && isApplication)
                 CameraService::deactivate();
+            if (moved && driver)
+                end(driver->launch());
             return moved;
         },
         lifetime_.guard([this, isApplication](bool moved) {

@@ -9,6 +9,7 @@
 #include "tests/support/releases/Publisher.h"
 
 #include <QBuffer>
+#include <QProcess>
 
 using namespace sollerin;
 
@@ -47,6 +48,23 @@ TEST(Updates, TheInstalledAppReplacesItselfRelaunchesAndCanBeRemoved)
     ASSERT_TRUE(app.press("Move to Trash"));
     EXPECT_TRUE(waitUntil([&] { return !ProcessReading::of(relaunched.front().pid); }));
     EXPECT_TRUE(QFile::exists(folders::applicationSupport() + "/Trash/files/Sollerin.app/Contents/Seal"));
+}
+
+TEST(Removal, TheAudioDriverEndsWithTheTrashedApp)
+{
+    InstalledApp app;
+    const QString driverProgram = InstalledApp::bundlePath() + "/Contents/Library/Audio/Sollerin.driver";
+    ASSERT_EQ(QProcess::execute(driverProgram, {}), 0);
+    const auto driver = ProcessReading::running({driverProgram});
+    ASSERT_EQ(driver.size(), 1u);
+
+    for (const char* button : {"Open control panel", "Updates and app", "Uninstall…", "Move app to Trash…"})
+        ASSERT_TRUE(app.press(button)) << button;
+    ASSERT_TRUE(app.press("Move to Trash"));
+    ASSERT_TRUE(waitUntil([&] { return !app.process().isRunning(); }));
+    EXPECT_TRUE(QFile::exists(folders::applicationSupport() + "/Trash/files/Sollerin.app/Contents/Seal"));
+    EXPECT_FALSE(ProcessLaunch::of(driver.front().pid) == driver.front().launch())
+        << "the audio driver still runs from the Trash";
 }
 
 TEST(Branding, TheAssistantsBrandIsPreviewedPrivatelyAndTheUserCanSetItAside)

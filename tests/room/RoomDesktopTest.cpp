@@ -5,6 +5,7 @@
 #include "Sollerin/shell/CameraOverlayView.h"
 #include "Sollerin/shell/PracticeStage.h"
 #include "Sollerin/shell/room/PracticeRoom.h"
+#include "Sollerin/voices/HostProfile.h"
 #include "platform/core/Bundle.h"
 #include "platform/system/Session.h"
 #include "platform/ui/Kit.h"
@@ -191,6 +192,18 @@ TEST_F(Room, ChoicesSurviveARestart)
     launch();
     EXPECT_TRUE(trayItem("Neutral expressions only")->isChecked());
     EXPECT_THAT(text("room.note"), HasSubstr("Questions you address or confirm"));
+}
+
+TEST_F(Room, TheConfirmedHostProfileComesBackAfterARestart)
+{
+    const auto builtins = HostProfile::builtins();
+    const Json library{{"profiles", {builtins[0].fields(), builtins[1].fields()}}, {"desired", builtins[1].fields()}};
+    Defaults::standard().setBytes("sollerin-profiles.v1", QByteArray::fromStdString(library.dump()));
+
+    launch();
+    EXPECT_EQ(control<ui::PopUp>("room.profile").currentIndex(), 1);
+    EXPECT_EQ(text("room.outcome"), "Talk to Zudiva");
+    EXPECT_EQ(stage().drawing()->renderer().host(), LocalHost::zudiva);
 }
 
 TEST_F(Room, APresentationKeepsItsControlsInFrontOfTheSharedScreen)

@@ -66,7 +66,17 @@ void PracticeRoom::updateTopBar()
     routeButton_->setVisible(!presenting);
     routeButton_->setEnabled(!routeBusy());
     ui::setFrame(routeButton_, {personal ? 330.0 : 497.0, 40, 138, 37});
-    ui::setFrame(loading_, {17, 47, personal && !presenting ? 311.0 : 473.0, 23});
+    placeStatusLine();
+}
+
+void PracticeRoom::placeStatusLine()
+{
+    const double width = personalChat() && !settings_.personalPresentation ? 311 : 473;
+    // Two lines reach up to the graphs, which leaves them room at the normal size.
+    if (loading_->wordWrap())
+        ui::setFrame(loading_, {17, 44, width, 34});
+    else
+        ui::setFrame(loading_, {17, 47, width, 23});
 }
 
 void PracticeRoom::updateHostTitles()
@@ -163,8 +173,11 @@ void PracticeRoom::showStatus(const QString& text)
 {
     statusReportsProblem_ = false;
     loading_->setText(text);
+    loading_->setWordWrap(text.contains('\n'));
+    placeStatusLine();
     // The line is narrow, and a long sentence is cut.
-    loading_->setToolTip(ui::textWidth(text, loading_->font()) > ui::frameOf(loading_).width() ? text : QString());
+    const bool cut = !loading_->wordWrap() && ui::textWidth(text, loading_->font()) > ui::frameOf(loading_).width();
+    loading_->setToolTip(cut ? text : QString());
 }
 
 void PracticeRoom::showProblem(const QString& text)
@@ -181,7 +194,10 @@ void PracticeRoom::updateForDevices()
         const QString input = active.contains(DeviceSelection::speaker) ? "Virtual Speaker" : "Mac mic";
         const QString virtualMic = solo ? "Virtual Mic · Solo" : "Virtual Mic · Send once";
         const QString replies = active.contains(DeviceSelection::mic) ? virtualMic : "Mac speakers";
-        showStatus("Input   ·   " + input + "       /       Replies   ·   " + replies);
+        const QString route = "Input   ·   " + input + "       /       Replies   ·   " + replies;
+        // Where the line is too narrow for the whole route, each half takes a line of its own instead of being cut.
+        const bool fits = ui::textWidth(route, loading_->font()) <= ui::frameOf(loading_).width();
+        showStatus(fits ? route : "Input   ·   " + input + "\nReplies   ·   " + replies);
     }
     if (live_)
         return;

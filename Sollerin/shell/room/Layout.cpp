@@ -94,16 +94,17 @@ void PracticeRoom::buildTopBar()
                    {488, 666, 181, 36});
     profile_->setAccessibleName("Avatar and voice");
 
-    quality_ = put(view, "room.quality", new ui::Button("Voice…", act(&PracticeRoom::editQuality)), {681, 666, 78, 36});
+    // The devices button also reads "Devices  ·  2 on" and "Starting devices…", so it takes what its neighbours spare.
+    quality_ = put(view, "room.quality", new ui::Button("Voice…", act(&PracticeRoom::editQuality)), {681, 666, 72, 36});
     gpuButton_ =
-        put(view, "room.gpu", accented(new ui::Button("GPU…", act(&PracticeRoom::editGPU))), {757, 666, 69, 36});
+        put(view, "room.gpu", accented(new ui::Button("GPU…", act(&PracticeRoom::editGPU))), {751, 666, 65, 36});
     gpuButton_->setToolTip("Set local rendering limits and see what is limiting frame rate.");
     gpuButton_->setAccessibleName("GPU quality and automatic limits");
     devicesButton_ =
-        put(view, "room.devices", new ui::Button("Devices…", act(&PracticeRoom::openDevices)), {824, 666, 100, 36});
+        put(view, "room.devices", new ui::Button("Devices…", act(&PracticeRoom::openDevices)), {814, 666, 120, 36});
     devicesButton_->setVisible(QFileInfo(DeviceInstallation::helper()).isExecutable());
     screenButton_ =
-        put(view, "room.screen", new ui::Button("Screen…", act(&PracticeRoom::openScreen)), {922, 666, 93, 36});
+        put(view, "room.screen", new ui::Button("Screen…", act(&PracticeRoom::openScreen)), {932, 666, 83, 36});
     screenButton_->setToolTip(
         "Stage a slide or a browser preview privately. Share the Sollerin™ Screen window in your meeting app.");
 }

@@ -214,6 +214,7 @@ private:
     void updateStatusLine();
     void updateForDevices();
     void showStatus(const QString& text);
+    void placeStatusLine();
     void showProblem(const QString& text);
     void idle();
     void showRestingControls();
