@@ -24,7 +24,7 @@ void AudioWorker::stop()
     sync([this] { tick_.reset(); });
 }
 
-void AudioWorker::arm(double due, double period, std::shared_ptr<std::function<void()>> tick)
+void AudioWorker::arm(double due, double period, const std::shared_ptr<std::function<void()>>& tick)
 {
     queue_.asyncAfter(Seconds(due - uptime()), [this, due, period, scheduled = std::weak_ptr(tick)] {
         const auto running = scheduled.lock();

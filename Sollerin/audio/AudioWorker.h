@@ -26,7 +26,7 @@ public:
     void stop();
 
 private:
-    void arm(double due, double period, std::shared_ptr<std::function<void()>> tick);
+    void arm(double due, double period, const std::shared_ptr<std::function<void()>>& tick);
 
     std::shared_ptr<std::function<void()>> tick_;
     mutable SerialQueue queue_;

@@ -73,6 +73,7 @@ Json BlackHoleAudioBus::timingWindow() const
     const auto lock = hold();
     const auto sorted = [this](int Renewal::*field) {
         std::vector<int> values;
+        values.reserve(renewals_.size());
         for (const Renewal& renewal : renewals_)
             values.push_back(renewal.*field);
         std::ranges::sort(values);

@@ -37,7 +37,7 @@ WatchedRoute watchedRoute(const AudioGraph& graph, AudioProcessId client, const 
 } // namespace
 
 std::function<bool()> BlackHoleIO::open(AudioDeviceId device, AudioProcessId client,
-                                        std::shared_ptr<BlackHoleBuffer> ring)
+                                        const std::shared_ptr<BlackHoleBuffer>& ring)
 {
     const bool mic = ring->mic();
     const WatchedRoute opened = watchedRoute(*audioGraph(), client, *ring);

@@ -108,7 +108,8 @@ void PortraitRenderer::encode(const Frame& frame, std::function<void(QImage)> do
 void PortraitRenderer::exportFrame(const Frame& frame, Overlay overlay,
                                    std::function<void(std::optional<QByteArray>)> done)
 {
-    Gpu::shared()->post([textures = textures_, uniforms = uniforms(frame), height = frame.height, overlay, done] {
+    Gpu::shared()->post([textures = textures_, uniforms = uniforms(frame), height = frame.height,
+                         overlay = std::move(overlay), done = std::move(done)] {
         completionQueue().async([pixels = textures->drawForCamera(height, uniforms), overlay, done]() mutable {
             if (pixels && overlay) {
                 QImage picture(reinterpret_cast<uchar*>(pixels->data()), cameraSize.width(), cameraSize.height(),

@@ -36,7 +36,7 @@ Reply DeviceStartBinding::review(const QString& action, const Json& params, cons
     if (!params.empty() || (pending_ && pending_->peer != peer) || (isListening(action) && !peer.handoffClient()))
         return refuse(Refusal::denied);
 
-    const Reply reply = handle(action, params);
+    Reply reply = handle(action, params);
     const auto earlier = std::exchange(pending_, std::nullopt);
     if (!succeeded(reply))
         return reply;

@@ -32,7 +32,8 @@ ZoomSelfMicBinding::ZoomSelfMicBinding(std::function<double()> clock)
 {
 }
 
-void ZoomSelfMicBinding::dispatch(const QString& action, const Json& params, const Context& context, Answer reply)
+void ZoomSelfMicBinding::dispatch(const QString& action, const Json& params, const Context& context,
+                                  const Answer& reply)
 {
     if (!actions.contains(action) || context.peer.handoffClient() != context.selected ||
         !isOneOf(context.selected, "codex", "claude") || !context.withinRequest() || !context.current()) {
@@ -113,7 +114,7 @@ Reply ZoomSelfMicBinding::takeReading(const Reading& reading, std::optional<bool
         return reading.report();
 
     const auto ticket = QUuid::createUuid();
-    const Reply summary =
+    Reply summary =
         merged(reading.report(), {{"ticket", wireForm(ticket)}, {"client", context.selected}, {"muted", *target}});
     review_ =
         Review{context.peer, ticket, *target, clock_() + ticketLifeSeconds, context.current, context.apply, summary};

@@ -46,7 +46,8 @@ public:
     explicit ZoomSelfMicBinding(std::function<double()> clock);
 
     // Calls `reply` exactly once, now or later.
-    void dispatch(const QString& action, const Json& params, const Context& context, std::function<void(Reply)> reply);
+    void dispatch(const QString& action, const Json& params, const Context& context,
+                  const std::function<void(Reply)>& reply);
     // Forgets the pending review and the operation in flight; a read-back that is owed stays owed.
     void revoke();
 

@@ -117,7 +117,7 @@ void LiveVoice::resolveInput(Settle settle, const std::optional<QString>& play, 
 
     if (attempt >= maxQuietRetries)
         return end("The microphone could not confirm a quiet boundary. Nothing was played.");
-    quietRetry_.once(quietRetryInterval, weakly([=, this, capture = request_] {
+    quietRetry_.once(quietRetryInterval, weakly([=, this, capture = request_, action = std::move(action)] {
                          if (request_ == capture && continuation_.token() == token)
                              resolveInput(settle, play, action, attempt + 1);
                      }));

@@ -59,10 +59,10 @@ SessionScenarios::Session SessionScenarios::fixture()
 {
     const auto label = [&] { return widgets_.add(new ui::Label, {}); };
     const auto button = [&] { return widgets_.add(new ui::Button, {}); };
-    const Session session = LiveVoice::create({.code = "A1B2C3D4E5F6",
-                                               .panel = {label(), label(), label(), button(), button()},
-                                               .turnLimit = 30,
-                                               .practice = PracticeInput::paired});
+    Session session = LiveVoice::create({.code = "A1B2C3D4E5F6",
+                                         .panel = {label(), label(), label(), button(), button()},
+                                         .turnLimit = 30,
+                                         .practice = PracticeInput::paired});
     session->pinnedCaptureRoute_ = observed_;
     session->personalDeadline_ = personalDeadline;
     session->onHostProfileApplied = [this](const HostProfile& profile) { applied_.push_back(profile); };
@@ -71,7 +71,7 @@ SessionScenarios::Session SessionScenarios::fixture()
 
 SessionScenarios::Session SessionScenarios::awaitingConfirmation()
 {
-    const Session session = fixture();
+    Session session = fixture();
     session->profileActive_ = first_;
     session->profileSent_ = second_;
     session->setPhase(Phase::settling);

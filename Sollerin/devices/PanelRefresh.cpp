@@ -230,9 +230,9 @@ QString DeviceController::readyStatus() const
     const bool compatibility = panel.showsCompatibility();
     const QString speaker = compatibility ? "BlackHole 16ch" : "Sollerin™ Speaker";
     const QString mic = compatibility ? "BlackHole 2ch" : "Sollerin™ Mic";
-    const QString routes =
-        "Questions use " + (panel.selected().contains(DeviceSelection::speaker) ? speaker : "Mac microphone") +
-        ". Replies use " + (panel.selected().contains(DeviceSelection::mic) ? mic : "Mac speakers") + ".";
+    QString routes = "Questions use " +
+                     (panel.selected().contains(DeviceSelection::speaker) ? speaker : "Mac microphone") +
+                     ". Replies use " + (panel.selected().contains(DeviceSelection::mic) ? mic : "Mac speakers") + ".";
     if (!panel.solo->isHidden() && reviewAll())
         return routes + " Review every question is on in Voice & quality.";
     if (!panel.checkedZoom->isHidden())

@@ -50,7 +50,7 @@ struct InterruptionMonitor::Stream : Watch {
             return std::nullopt;
         if (!captured->frames.isEmpty())
             lastPacket = now;
-        const auto pcm = converter.convert(captured->frames);
+        auto pcm = converter.convert(captured->frames);
         pcmFrames += pcm ? pcm->size() / 2 : 0;
         return pcm;
     }

@@ -116,7 +116,7 @@ void MeetingSignals::persist() const
 
 MeetingSignals::State MeetingSignals::synchronize()
 {
-    const State state = readState();
+    State state = readState();
     const bool samePairing = state.pairing == (previous_ ? previous_->pairing : std::nullopt);
     const PairingValues before = paired_;
     if (!samePairing || !state.pairing || !canSetModel())

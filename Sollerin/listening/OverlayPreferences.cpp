@@ -124,7 +124,7 @@ std::optional<std::map<QString, Captions>> validCaptionsByLanguage(const Overlay
 // Someone who had chosen everything that an earlier catalog offered also gets what has been added since.
 IdSet upgradedSelection(IdSet selection, const Json& stored, const OverlayCatalog& catalog)
 {
-    const IdSet all = catalog.activityIds();
+    IdSet all = catalog.activityIds();
     const auto version = wholeNumberAt(stored, "activityCatalogVersion");
     IdSet earlier = {"listening", "deciding",   "waitingForName", "privacyPaused",
                      "preparing", "replyAudio", "waitingToSpeak"};

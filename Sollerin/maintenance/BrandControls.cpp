@@ -195,14 +195,14 @@ bool BrandControls::pick(const QString& name, QWidget* parent, PickGoal goal, st
 {
     if (picker_ || !parent || ui::attachedSheet(parent))
         return false;
-    picker_ = ui::chooseFile(parent, "Choose a static PNG you have permission to use for " + name + ".", "PNG (*.png)",
-                             pick_.guard([this, name, goal, authorized](const std::optional<QString>& path) {
-                                 picker_.clear();
-                                 if (const QByteArray png = path && authorized() ? readLogo(*path) : QByteArray();
-                                     !png.isEmpty())
-                                     take(name, png, goal);
-                                 commit();
-                             }));
+    picker_ = ui::chooseFile(
+        parent, "Choose a static PNG you have permission to use for " + name + ".", "PNG (*.png)",
+        pick_.guard([this, name, goal, authorized = std::move(authorized)](const std::optional<QString>& path) {
+            picker_.clear();
+            if (const QByteArray png = path && authorized() ? readLogo(*path) : QByteArray(); !png.isEmpty())
+                take(name, png, goal);
+            commit();
+        }));
     refresh();
     return true;
 }

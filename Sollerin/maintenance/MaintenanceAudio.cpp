@@ -10,6 +10,7 @@ namespace {
 std::vector<AudioProcessId> processIds(const AudioGraph& graph)
 {
     std::vector<AudioProcessId> ids;
+    ids.reserve(graph.processes.size());
     for (const AudioProcess& process : graph.processes)
         ids.push_back(process.id);
     std::ranges::sort(ids);

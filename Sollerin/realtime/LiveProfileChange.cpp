@@ -158,7 +158,7 @@ void LiveProfileChange::complete(bool contextUsed)
 
 std::optional<HostProfile> LiveProfileChange::discard(State outcome)
 {
-    const auto dropped = target();
+    auto dropped = target();
     if (dropped) {
         pending_.reset();
         state_ = outcome;

@@ -57,7 +57,7 @@ void WindowPicker::finish(std::optional<WindowEntry> choice)
 {
     window_->willClose = {};
     window_->close();
-    postToMain(lifetime_.guard([this, choice] {
+    postToMain(lifetime_.guard([this, choice = std::move(choice)] {
         if (const auto window = choice ? ForeignWindow::pin(*choice) : nullptr)
             notify(callbacks_.picked, window);
         else

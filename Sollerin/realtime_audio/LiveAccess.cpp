@@ -181,7 +181,7 @@ bool LiveAccess::review(const QString& client, QWidget* window, std::function<bo
 
     // The panel drops these functions when its sheet ends, so none can come from an earlier review.
     const auto shown = store_.status(client);
-    const auto submit = [this, client, valid, shown](std::int64_t cents, bool adjustable) {
+    const auto submit = [this, client, valid = std::move(valid), shown](std::int64_t cents, bool adjustable) {
         // The user decided on the figures in the sheet, so they must still be the true ones.
         auto present = store_.status(client);
         present.reason = shown.reason;

@@ -89,7 +89,7 @@ QString LiveBudget::durationLabel(int seconds)
 {
     if (seconds < 0)
         return "—";
-    const QString rest = QString::number(seconds % 60) + " s";
+    QString rest = QString::number(seconds % 60) + " s";
     if (seconds < 60)
         return rest;
     return QString::number(seconds / 60) + (seconds % 60 == 0 ? " min" : " min " + rest);

@@ -48,7 +48,7 @@ QString AvatarFeed::brandSize() const
     return overlays_.brandSize == BrandSize::standard ? "standard" : "large";
 }
 
-void AvatarFeed::setCustomBrand(std::shared_ptr<const Brand> brand)
+void AvatarFeed::setCustomBrand(const std::shared_ptr<const Brand>& brand)
 {
     if (assign(overlays_.customBrand, brand))
         ++generation_;

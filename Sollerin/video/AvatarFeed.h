@@ -76,7 +76,7 @@ public:
     const std::optional<QString>& profileDisplayName() const { return profileDisplayName_; }
 
     // A setter that is given the value already held changes nothing, so no frame is dropped for it.
-    void setCustomBrand(std::shared_ptr<const Brand> brand);
+    void setCustomBrand(const std::shared_ptr<const Brand>& brand);
     // Anything but "standard" is "large".
     void setBrandSize(const QString& size);
     void setMediaNotice(const QString& mode);

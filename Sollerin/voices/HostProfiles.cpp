@@ -120,7 +120,7 @@ bool HostProfiles::applyVerified(HostProfile profile, const std::function<bool()
     return false;
 }
 
-void HostProfiles::noteUnavailable(HostProfile profile)
+void HostProfiles::noteUnavailable(const HostProfile& profile)
 {
     if (desired_ != profile || active_ == profile)
         return;

@@ -38,7 +38,7 @@ public:
     void didApply(HostProfile profile);
     // Makes the pending profile active, and rolls back unless `verify` passes once the room has switched.
     bool applyVerified(HostProfile profile, const std::function<bool()>& verify);
-    void noteUnavailable(HostProfile profile);
+    void noteUnavailable(const HostProfile& profile);
 
     void clearSelection();
     bool setIdleStyle(const QString& style);

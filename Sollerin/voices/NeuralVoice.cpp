@@ -154,7 +154,7 @@ bool NeuralVoice::readyForSwitch() const
     return worker_->isReady();
 }
 
-void NeuralVoice::render(const QString& text, std::shared_ptr<AvatarVoice> source, AvatarVoice::Done done)
+void NeuralVoice::render(const QString& text, const std::shared_ptr<AvatarVoice>& source, AvatarVoice::Done done)
 {
     queue_.async(
         [worker = worker_, source, text] {

@@ -18,7 +18,7 @@ public:
     bool readyForSwitch() const;
 
     // `source` must be fresh. `done` is not called once this voice is cancelled or released, or the source cancelled.
-    void render(const QString& text, std::shared_ptr<AvatarVoice> source, AvatarVoice::Done done);
+    void render(const QString& text, const std::shared_ptr<AvatarVoice>& source, AvatarVoice::Done done);
 
     // Ends the worker for good.
     void cancel();

@@ -64,10 +64,11 @@ void MeetingMedia::refresh(const std::optional<Route>& route, Refresh when,
     if (!route)
         return keep(Snapshot::unknown("route"), changed);
 
-    reader_.read(route->routes, route->peer, reading_.guard([this, changed](const Snapshot& answer) {
-        const double age = clock_() - *startedAt_;
-        keep(age >= 0 && age <= answerLimitSeconds ? answer : Snapshot::unknown("expired"), changed);
-    }));
+    reader_.read(route->routes, route->peer,
+                 reading_.guard([this, changed = std::move(changed)](const Snapshot& answer) {
+                     const double age = clock_() - *startedAt_;
+                     keep(age >= 0 && age <= answerLimitSeconds ? answer : Snapshot::unknown("expired"), changed);
+                 }));
 }
 
 void MeetingMedia::keep(const Snapshot& snapshot, const std::function<void(const Snapshot&)>& changed)

@@ -65,7 +65,7 @@ std::optional<Command> NativeMeeting::command(const QStringList& arguments)
 
 NativeMeeting::Status NativeMeeting::status(bool listenOnly)
 {
-    const Status unverified{.reason = "The native Zoom connection could not be verified."};
+    Status unverified{.reason = "The native Zoom connection could not be verified."};
     const auto probe = command({listenOnly ? "listen-status" : "status", Bundle::main().path()});
     if (!probe)
         return unverified;

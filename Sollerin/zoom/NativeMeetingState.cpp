@@ -51,7 +51,7 @@ std::optional<NativeMeetingState> NativeMeetingState::decode(const QByteArray& l
     bool wellTyped = true;
     const auto read = [&](const char* key, auto reader) {
         const auto* const member = memberAt(json, key);
-        const auto value = reader(json, key);
+        auto value = reader(json, key);
         wellTyped &= value || !member || member->is_null();
         return value;
     };

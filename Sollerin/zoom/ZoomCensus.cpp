@@ -129,21 +129,25 @@ ZoomSearch::ZoomSearch(pid_t zoom, double until)
 
 ZoomSearch::Match ZoomSearch::labelled(std::vector<AccessRole> roles, QString text)
 {
-    return [roles, text](const Element& element, AccessRole role) -> ReceiverRead<bool> {
+    return [roles = std::move(roles), text = std::move(text)](const Element& element,
+                                                              AccessRole role) -> ReceiverRead<bool> {
         return isAmong(role, roles) && TRY(ZoomCensus::texts(element)).contains(text);
     };
 }
 
 ZoomSearch::Match ZoomSearch::exactly(std::vector<AccessRole> roles, QString text)
 {
-    return [roles, text](const Element& element, AccessRole role) -> ReceiverRead<bool> {
+    return [roles = std::move(roles), text = std::move(text)](const Element& element,
+                                                              AccessRole role) -> ReceiverRead<bool> {
         return isAmong(role, roles) && TRY(ZoomCensus::texts(element)) == QStringList{text};
     };
 }
 
 ZoomSearch::Match ZoomSearch::ofRole(std::vector<AccessRole> roles)
 {
-    return [roles](const Element&, AccessRole role) -> ReceiverRead<bool> { return isAmong(role, roles); };
+    return [roles = std::move(roles)](const Element&, AccessRole role) -> ReceiverRead<bool> {
+        return isAmong(role, roles);
+    };
 }
 
 ReceiverRead<void> ZoomSearch::checked(const Element& element) const

@@ -35,8 +35,8 @@ ZoomWorkplaceMic::ZoomWorkplaceMic(Probe probe)
 {
 }
 
-void ZoomWorkplaceMic::observe(const BlackHoleRoutes& routes, AudioProcessId peer, Check stillValid,
-                               Completion completion)
+void ZoomWorkplaceMic::observe(const BlackHoleRoutes& routes, AudioProcessId peer, const Check& stillValid,
+                               const Completion& completion)
 {
     if (used_ || !stillValid())
         return completion(Result::failure(Block::denied));
@@ -55,7 +55,7 @@ void ZoomWorkplaceMic::observe(const BlackHoleRoutes& routes, AudioProcessId pee
 }
 
 void ZoomWorkplaceMic::request(bool muted, const QUuid& ticket, const BlackHoleRoutes& routes, AudioProcessId peer,
-                               Check stillValid, Completion completion)
+                               const Check& stillValid, const Completion& completion)
 {
     const auto review = std::exchange(review_, std::nullopt);
     if (!review || review->routes != routes || review->peer != peer || ticket.isNull() || !stillValid())

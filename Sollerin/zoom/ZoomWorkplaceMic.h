@@ -44,9 +44,10 @@ public:
 
     explicit ZoomWorkplaceMic(Probe probe = inspect);
 
-    void observe(const BlackHoleRoutes& routes, AudioProcessId peer, Check stillValid, Completion completion);
-    void request(bool muted, const QUuid& ticket, const BlackHoleRoutes& routes, AudioProcessId peer, Check stillValid,
-                 Completion completion);
+    void observe(const BlackHoleRoutes& routes, AudioProcessId peer, const Check& stillValid,
+                 const Completion& completion);
+    void request(bool muted, const QUuid& ticket, const BlackHoleRoutes& routes, AudioProcessId peer,
+                 const Check& stillValid, const Completion& completion);
 
 private:
     struct Review {

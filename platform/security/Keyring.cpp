@@ -60,7 +60,7 @@ class Exchange {
 public:
     explicit Exchange(const KeyringItem& item, std::chrono::milliseconds limit = callTimeLimit)
         : attributes_(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, g_free))
-        , watchdog_([this, limit](std::stop_token finished) { cancelAfter(limit, finished); })
+        , watchdog_([this, limit](const std::stop_token& finished) { cancelAfter(limit, finished); })
     {
         g_hash_table_insert(attributes_.get(), const_cast<char*>("service"), g_strdup(item.service.toUtf8()));
         g_hash_table_insert(attributes_.get(), const_cast<char*>("account"), g_strdup(item.account.toUtf8()));
@@ -154,7 +154,7 @@ public:
     }
 
 private:
-    void cancelAfter(std::chrono::milliseconds limit, std::stop_token finished)
+    void cancelAfter(std::chrono::milliseconds limit, const std::stop_token& finished)
     {
         std::mutex mutex;
         std::unique_lock lock(mutex);

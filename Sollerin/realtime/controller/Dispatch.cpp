@@ -61,7 +61,7 @@ Reply LiveFeedController::dispatchConsent(const QString& action, const Json& par
     if (action != "consent_control" || (active() && !checkingConsent_))
         return refuse(Refusal::denied);
 
-    const Reply reply = desk_->control(params, caller.peer);
+    Reply reply = desk_->control(params, caller.peer);
     if (succeeded(reply) && textAt(params, "action") != "retry" && checkingConsent_)
         stop();
     return reply;
@@ -140,7 +140,7 @@ Reply LiveFeedController::followActivity(const QString& action)
 
 Reply LiveFeedController::relayAssistant(const Json& params)
 {
-    const Reply reply = link_.control(params, now(), [this](const Json& message) { return send(message); });
+    Reply reply = link_.control(params, now(), [this](const Json& message) { return send(message); });
     if (reply == refuse(Refusal::unavailable))
         stop("backpressure");
     const auto action = succeeded(reply) ? textAt(params, "action") : std::nullopt;
@@ -170,7 +170,7 @@ Reply LiveFeedController::reply(const Json& params)
         return refuse(Refusal::denied);
 
     synth_ = std::make_unique<NeuralVoice>(VoiceEngine::kokoro, profile_->voiceHost());
-    synth_->render(text, std::make_shared<AvatarVoice>(), [this](std::optional<AvatarVoice::Take> take) {
+    synth_->render(text, std::make_shared<AvatarVoice>(), [this](const std::optional<AvatarVoice::Take>& take) {
         synth_.reset();
         if (valid() && outputAllowed())
             play(take);

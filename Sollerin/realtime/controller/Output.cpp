@@ -138,7 +138,7 @@ void LiveFeedController::renderLocal()
     reading_ = true;
     // Silence and a new host both release the voice, whose render then never completes.
     warmedVoice_->render(localText_.takeFirst(), std::make_shared<AvatarVoice>(),
-                         [this](std::optional<AvatarVoice::Take> take) {
+                         [this](const std::optional<AvatarVoice::Take>& take) {
                              reading_ = false;
                              if (!valid() || !maySpeak())
                                  localText_.clear();

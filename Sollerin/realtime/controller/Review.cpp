@@ -48,7 +48,7 @@ Reply LiveFeedController::prepareConsent(const Json& params, const Caller& calle
     const auto route = verifiedMeetingRoute();
     if (!route)
         return refuse(Refusal::denied);
-    const Reply reply = desk_->prepare(params, caller.peer, caller.profile, route->routes, route->peer);
+    Reply reply = desk_->prepare(params, caller.peer, caller.profile, route->routes, route->peer);
     if (!succeeded(reply))
         return reply;
 

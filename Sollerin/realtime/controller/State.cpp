@@ -70,7 +70,7 @@ std::optional<QString> LiveFeedController::visualSignal() const
         return std::nullopt;
     if (change_.reconnecting())
         return "changingHost";
-    if (const auto badge = performance_.badge(now(), link_.enabled(), speaking()))
+    if (auto badge = performance_.badge(now(), link_.enabled(), speaking()))
         return badge;
     if (speaking())
         return "replyAudio";

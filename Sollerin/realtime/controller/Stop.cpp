@@ -21,7 +21,8 @@ bool needsExplaining(const QString& reason)
 
 } // namespace
 
-void LiveFeedController::stop(QString reason, Notice notice)
+// `reason` is a copy: a caller may pass a text that stopping clears.
+void LiveFeedController::stop(QString reason, Notice notice) // NOLINT(performance-unnecessary-value-param)
 {
     // The desk, the allowance and the room are told while the session is still there, and may ask for a stop in turn.
     if (!active() || std::exchange(stopping_, true))

@@ -23,7 +23,7 @@ Reply LiveFeedController::tools(const QString& action, const Json& params, const
 
 Reply LiveFeedController::preferences(const Json& params)
 {
-    const Reply reply =
+    Reply reply =
         settings_.dispatch(params, active(), [this](const LiveTuning& tuning) { return adoptTuning(tuning); });
     if (!succeeded(reply))
         return reply;

@@ -24,9 +24,9 @@ std::vector<double> frameTimes()
 {
     if (!launchSettings().isExactly("--native-avatar"))
         return {0, 2.4};
-    std::vector<double> times;
-    for (int tenths = 0; tenths < 40; ++tenths)
-        times.push_back(tenths / 10.0);
+    std::vector<double> times(40);
+    for (std::size_t tenths = 0; tenths < times.size(); ++tenths)
+        times[tenths] = double(tenths) / 10.0;
     return times;
 }
 

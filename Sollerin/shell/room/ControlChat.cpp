@@ -144,7 +144,7 @@ Reply PracticeRoom::personalSettingsControl(const ControlCall& call)
         return call.params.size() == 1 ? guidance(call.peer).value_or(refuse(Refusal::denied))
                                        : refuse(Refusal::denied);
 
-    const Reply reply = personalSettings_->dispatch(call.params, routeBusy() || pendingHandoff_);
+    Reply reply = personalSettings_->dispatch(call.params, routeBusy() || pendingHandoff_);
     if (call.verb() == "configure" && succeeded(reply))
         detail_->setText(personalSettings_->sessionDescription());
     return reply;

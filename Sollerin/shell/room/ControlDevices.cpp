@@ -68,7 +68,7 @@ Reply PracticeRoom::startDevices(const ControlCall& call)
         devices_->invalidateAssistantReview();
         return refuse(entitled ? Refusal::unavailable : Refusal::denied);
     }
-    if (const Reply started = devices_->assistantStart(*ticket, options); !succeeded(started))
+    if (Reply started = devices_->assistantStart(*ticket, options); !succeeded(started))
         return started;
     if (armHandoff(devices_->audio(), call.peer, managed))
         return succeed();

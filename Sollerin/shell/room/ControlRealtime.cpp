@@ -42,7 +42,7 @@ Reply PracticeRoom::realtimeTool(const ControlCall& call)
     if (call.is("diagnostics"))
         return liveFeed().history().dispatch(call.params);
     if (call.is("live_media")) {
-        const Reply reply = liveFeed().mediaControl(call.params, *call.peer);
+        Reply reply = liveFeed().mediaControl(call.params, *call.peer);
         refreshCameraOverlay();
         return reply;
     }
@@ -69,7 +69,7 @@ Reply PracticeRoom::feedTool(const ControlCall& call, const FeedRequest& request
         (call.is("consent_prepare") && !meetingRoutes_->permitsFeed(consentedSession)))
         return refuse(Refusal::denied);
 
-    const Reply reply =
+    Reply reply =
         liveFeed().dispatch(call.action, call.params, {request.peer, request.client, request.identity, request.idle});
     if (call.is("live_feed_request") && textAt(reply, "phase") == "review")
         meetingRoutes_->clearPreparation();
@@ -78,7 +78,7 @@ Reply PracticeRoom::feedTool(const ControlCall& call, const FeedRequest& request
 
 Reply PracticeRoom::liveTool(const ControlCall& call)
 {
-    const Reply reply = liveFeed().tools(call.action, call.params, *call.peer, [this](const QString& id) {
+    Reply reply = liveFeed().tools(call.action, call.params, *call.peer, [this](const QString& id) {
         return succeeded(hostProfiles_->dispatch("profiles_select", {{"id", id}}));
     });
     if (!call.is("live_metrics"))

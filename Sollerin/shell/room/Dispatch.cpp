@@ -287,7 +287,7 @@ Reply PracticeRoom::faceTool(const ControlCall& call)
     if (feedActive() ? !liveFeed().ownsFace(*call.peer) : changes && (!call.holds(pairedController_) || hasSheet()))
         return denied();
 
-    const Reply reply = faces_->dispatch(call.action, call.params, faceContext(), uptime());
+    Reply reply = faces_->dispatch(call.action, call.params, faceContext(), uptime());
     if (changes && succeeded(reply))
         liveFeed().mark("face");
     updateFacePose();
@@ -302,7 +302,7 @@ Reply PracticeRoom::stageTool(const ControlCall& call)
     if (call.is("stage_open") && !screen_->isClosed())
         return busy();
 
-    const Reply reply = workspace_->control(call.action, call.params);
+    Reply reply = workspace_->control(call.action, call.params);
     if (call.is("stage_close") && succeeded(reply))
         stopStage();
     return reply;

@@ -20,7 +20,7 @@ constexpr auto disabledKey = "localControls.disabled";
 
 ZoomWorkplaceMic::Completion asReading(ZoomSelfMicBinding::Completion completion)
 {
-    return [completion](const ZoomWorkplaceMic::Result& result) {
+    return [completion = std::move(completion)](const ZoomWorkplaceMic::Result& result) {
         completion({result.state, result.reason, result.pressed});
     };
 }
@@ -67,7 +67,7 @@ void PracticeRoom::toggleLocalControl()
 }
 
 void PracticeRoom::handleZoomMic(const QString& action, const Json& params, const Peer& peer,
-                                 std::function<bool()> withinRequest, std::function<void(Reply)> reply)
+                                 std::function<bool()> withinRequest, const std::function<void(Reply)>& reply)
 {
     const auto& audio = devices_->audio();
     const auto* const bus = audio ? dynamic_cast<const BlackHoleAudioBus*>(audio->bus().get()) : nullptr;
@@ -96,7 +96,7 @@ void PracticeRoom::handleZoomMic(const QString& action, const Json& params, cons
             },
         .managed = [=, this](bool muted) { return unchanged() && managesZoomMic(peer, muted); },
     };
-    zoomMicApproval_->dispatch(action, params, context, std::move(reply));
+    zoomMicApproval_->dispatch(action, params, context, reply);
 }
 
 bool PracticeRoom::acceptsZoomMicAction(const QString& action, const Peer& peer) const

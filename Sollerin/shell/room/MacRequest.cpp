@@ -67,7 +67,7 @@ void PracticeRoom::resetMacRequest()
     attention_.clear();
 }
 
-void PracticeRoom::acceptMacRequest(Peer peer, Acceptance acceptance)
+void PracticeRoom::acceptMacRequest(const Peer& peer, Acceptance acceptance)
 {
     const auto client = peer.handoffClient();
     const bool free = canEditPersonalChat() && !settings_.checkingRoom && !devices_->isOn() && !feedActive();

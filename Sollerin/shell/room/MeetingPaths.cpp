@@ -116,7 +116,7 @@ Reply PracticeRoom::meetingPath(const QString& action, const Json& params)
     const bool selecting = action == "meeting_route_select";
     if (selecting && receiver().hasPlan())
         return refuse(Refusal::busy);
-    const auto reply = meetingRoutes_->dispatch(
+    auto reply = meetingRoutes_->dispatch(
         action, params,
         {.active = routeBusy() || EmbeddedRoomWindow::shared().isOpen(), .evidence = gatherEvidence(hasSDK_)},
         [this](const auto& path, int) { return launchMeetingPath(path.id); });

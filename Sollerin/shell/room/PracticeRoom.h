@@ -350,7 +350,7 @@ private:
     // Profiles.cpp
     void wireProfiles();
     bool prepareProfile(const HostProfile& profile);
-    void finishWarmUp(HostProfile profile, bool ready);
+    void finishWarmUp(const HostProfile& profile, bool ready);
     bool requestProfileAtBoundary(const HostProfile& profile);
     void showSelectedProfile(HostProfile profile);
     void chooseProfile();
@@ -511,7 +511,7 @@ private:
     void checkMacRequest(const QUuid& id, bool valid);
     void dismissHandover();
     void resetMacRequest();
-    void acceptMacRequest(Peer peer, Acceptance acceptance);
+    void acceptMacRequest(const Peer& peer, Acceptance acceptance);
     void autoAcceptIfTrusted();
     void dropMacOwner();
     void forgetThisMac();
@@ -568,7 +568,7 @@ private:
     void startLocalControl();
     void toggleLocalControl();
     void handleZoomMic(const QString& action, const Json& params, const Peer& peer, std::function<bool()> withinRequest,
-                       std::function<void(Reply)> reply);
+                       const std::function<void(Reply)>& reply);
     bool acceptsZoomMicAction(const QString& action, const Peer& peer) const;
     bool managesZoomMic(const Peer& peer, bool muted) const;
 

@@ -65,7 +65,7 @@ bool PracticeRoom::prepareProfile(const HostProfile& profile)
     return true;
 }
 
-void PracticeRoom::finishWarmUp(HostProfile profile, bool ready)
+void PracticeRoom::finishWarmUp(const HostProfile& profile, bool ready)
 {
     if (hostProfiles_->desired() != profile || (ready && requestProfileAtBoundary(profile)))
         return;
