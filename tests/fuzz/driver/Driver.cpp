@@ -24,18 +24,19 @@ constexpr long mutationsInTests = 3000;
 constexpr qsizetype maxInputBytes = 4 << 20;
 
 // Only written before each input, and read by a dying program, so it needs no lock.
-const QByteArray* current = nullptr;
+const QByteArray* volatile current = nullptr;
 
 // Runs in a signal handler or in the sanitizer's last moments, so it uses only calls that are safe there.
 void keepCurrentInput()
 {
-    if (!current)
+    const QByteArray* const input = current;
+    if (!input)
         return;
     const int file = open("crash-input", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (file < 0)
         return;
-    for (qsizetype done = 0; done < current->size();) {
-        const ssize_t written = write(file, current->constData() + done, current->size() - done);
+    for (qsizetype done = 0; done < input->size();) {
+        const ssize_t written = write(file, input->constData() + done, input->size() - done);
         if (written <= 0)
             break;
         done += written;
