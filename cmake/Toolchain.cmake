@@ -44,3 +44,11 @@ add_library(test_headers OBJECT ${PROJECT_BINARY_DIR}/empty.cpp)
 target_link_libraries(test_headers PRIVATE sollerin_settings GTest::gmock GTest::gtest)
 target_compile_options(test_headers PRIVATE -O0)
 target_precompile_headers(test_headers PRIVATE ${common_headers} <gmock/gmock.h> <gtest/gtest.h>)
+
+# Under a sanitizer, reports go to files in the build folder, one for each process.
+if(CMAKE_BUILD_TYPE STREQUAL Debug AND CMAKE_CXX_FLAGS_DEBUG MATCHES "-fsanitize=")
+    set(SOLLERIN_SANITIZER_REPORTS ${PROJECT_BINARY_DIR}/sanitizer-reports)
+    file(MAKE_DIRECTORY ${SOLLERIN_SANITIZER_REPORTS})
+    configure_file(cmake/SanitizerOptions.cpp.in sanitizer-options.cpp @ONLY)
+    target_sources(sollerin_settings INTERFACE ${PROJECT_BINARY_DIR}/sanitizer-options.cpp)
+endif()

@@ -219,6 +219,8 @@ TEST_F(PaidWorker, AReconnectSettlesBothConnections)
     EXPECT_EQ(provider.received.take("session.start")["session"]["input"][0], "We chose blue.");
     pipe->stop();
     EXPECT_EQ(receipt(), 2 * LoopbackProvider::billedSeconds);
+    // A stopped pipe keeps itself and its worker a while; the test must not end before it lets them go.
+    EXPECT_TRUE(waitUntil([&] { return pipe.use_count() == 1; }));
 }
 
 } // namespace

@@ -1,18 +1,71 @@
 // Feeds a target its seeds and then mutations of them: a fixed few thousand, or as many as fit in a given time.
 // usage: fuzz_NAME SEED_FOLDER [SECONDS]
+// An input that ends the program is left as "crash-input" in the working folder, ready to become a seed.
 
 #include "platform/core/Clock.h"
 #include "platform/core/PrivateFiles.h"
 #include "tests/fuzz/driver/Fuzz.h"
 
 #include <QDir>
+#include <csignal>
 #include <cstdio>
 #include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
 constexpr long mutationsInTests = 3000;
 constexpr qsizetype maxInputBytes = 4 << 20;
+
+// Only written before each input, and read by a dying program, so it needs no lock.
+const QByteArray* volatile current = nullptr;
+
+// Runs in a signal handler or in the sanitizer's last moments, so it uses only calls that are safe there.
+void keepCurrentInput()
+{
+    const QByteArray* const input = current;
+    if (!input)
+        return;
+    const int file = open("crash-input", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0)
+        return;
+    for (qsizetype done = 0; done < input->size();) {
+        const ssize_t written = write(file, input->constData() + done, input->size() - done);
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    close(file);
+}
+
+void keepAndDie(int signal)
+{
+    keepCurrentInput();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void keepInputsThatKill()
+{
+    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        std::signal(signal, keepAndDie);
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(keepCurrentInput);
+#endif
+}
+
+void run(const QByteArray& input)
+{
+    current = &input;
+    fuzzOne(input);
+    current = nullptr;
+}
 
 QByteArray mutated(QByteArray input, const QByteArray& other, std::mt19937& random)
 {
@@ -73,8 +126,9 @@ int main(int argc, char** argv)
         std::fputs("No seeds were found.\n", stderr);
         return 1;
     }
+    keepInputsThatKill();
     for (const QByteArray& seed : seeds)
-        fuzzOne(seed);
+        run(seed);
 
     const bool timed = argc > 2;
     const Deadline deadline(Seconds(timed ? std::atof(argv[2]) : 0));
@@ -82,7 +136,7 @@ int main(int argc, char** argv)
     long count = 0;
     for (; timed ? !deadline.hasPassed() : count < mutationsInTests; ++count) {
         const QByteArray& seed = seeds[random() % seeds.size()];
-        fuzzOne(mutated(seed, seeds[random() % seeds.size()], random));
+        run(mutated(seed, seeds[random() % seeds.size()], random));
     }
     std::printf("%lld seeds and %ld mutations survived.\n", seeds.size(), count);
 }
