@@ -7,11 +7,15 @@
 #include "platform/gpu/Gpu.h"
 #include "platform/gpu/GpuTexture.h"
 
+#include <atomic>
+
 namespace sollerin {
 namespace {
 
 constexpr QSize keyframeSize(1672, 941);
 constexpr QSize cameraSize(1280, 720);
+// The screen holds one picture, one is on its way there and one is being drawn; a second stage may hold one more.
+constexpr std::size_t maxPreviewPictures = 4;
 
 // Overlays are drawn here, so that the GPU's thread is free for the next picture meanwhile.
 SerialQueue& completionQueue()
@@ -47,12 +51,31 @@ struct PortraitRenderer::Textures {
         return drawn && camera->read(pixels.data()) ? std::optional(std::move(pixels)) : std::nullopt;
     }
 
+    // The preview's latest drawing, in a picture that is used again once whoever showed it has let go of it. A new
+    // picture for every frame leaves the allocator with megabyte holes that it hands back to the system only now and
+    // then, so the resident size climbs in steps for as long as the host is drawn.
+    QImage previewPicture()
+    {
+        std::erase_if(pictures, [&](const QImage& picture) { return picture.size() != preview->size(); });
+        auto free = std::ranges::find_if(pictures, [](const QImage& picture) { return picture.isDetached(); });
+        if (free == pictures.end()) {
+            if (pictures.size() >= maxPreviewPictures)
+                return preview->image();
+            pictures.emplace_back(preview->size(), QImage::Format_RGB32);
+            free = std::prev(pictures.end());
+        }
+        // Whoever let go of the picture last may have been painting from it on another thread.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return !free->isNull() && preview->read(free->bits()) ? *free : QImage();
+    }
+
     std::unique_ptr<GpuTexture> eyes;
     std::unique_ptr<GpuTexture> closed;
     std::unique_ptr<GpuTexture> wide;
     std::unique_ptr<GpuTexture> preview;
     std::unique_ptr<GpuTexture> camera;
     std::unique_ptr<GpuTexture> reduced;
+    std::vector<QImage> pictures;
 };
 
 bool PortraitRenderer::available()
@@ -100,7 +123,7 @@ void PortraitRenderer::encode(const Frame& frame, std::function<void(QImage)> do
 {
     Gpu::shared()->post(
         [textures = textures_, uniforms = uniforms(frame), height = frame.height, done = std::move(done)] {
-            done(textures->draw(targetOfHeight(textures->preview, height), uniforms) ? textures->preview->image()
+            done(textures->draw(targetOfHeight(textures->preview, height), uniforms) ? textures->previewPicture()
                                                                                      : QImage());
         });
 }

@@ -72,8 +72,10 @@ void run(Seconds watch)
     const double settled = residentMegabytes(pid);
     bench::report({"Room: resident when idle in 2D", settled, "MB", "at most 300"});
 
-    // Caches fill during the first minutes; what still grows after them is what would grow for hours.
-    const Seconds warmUp = std::min(watch / 5, Seconds(120));
+    // Caches fill during the first minutes, and the allocator's per-thread arenas take one or two steps of about a
+    // megabyte before the holes that the drawing threads leave are all reused, while the live heap stays level. What
+    // still grows after four minutes is what would grow for hours; the growth over the whole watch is reported too.
+    const Seconds warmUp = std::min(watch * 2 / 5, Seconds(240));
     const double before = processorSeconds(pid);
     std::this_thread::sleep_for(warmUp);
     const double warm = residentMegabytes(pid);

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <future>
+#include <set>
 
 namespace sollerin {
 namespace {
@@ -119,6 +120,28 @@ TEST(PortraitRenderer, ExportsFullCameraFramesAtEveryHeight)
     }
     EXPECT_FALSE(exported(720, false));
     EXPECT_EQ(renderer->frame({.height = 540}).error().details, "Unsupported portrait preview.");
+}
+
+TEST(PortraitRenderer, DrawsIntoAPreviewPictureAgainOnlyOnceItIsLetGo)
+{
+    const auto renderer = PortraitRenderer::create(LocalHost::divu).value();
+    const auto encoded = [&](int height, const PortraitPose& pose) {
+        std::promise<QImage> picture;
+        renderer->encode({.pose = pose, .height = height}, [&](QImage drawn) { picture.set_value(drawn); });
+        return picture.get_future().get();
+    };
+    auto shown = encoded(540, {});
+    const auto seen = shown.copy();
+    auto next = encoded(540, {.open = 0.6});
+    ASSERT_EQ(next.size(), QSize(960, 540));
+    EXPECT_NE(next.constBits(), shown.constBits());
+    EXPECT_EQ(shown, seen);
+    EXPECT_GT(changedPixels(shown, next, shown.rect()), 60);
+
+    const std::set released = {shown.constBits(), next.constBits()};
+    shown = next = QImage();
+    EXPECT_TRUE(released.contains(encoded(540, {}).constBits()));
+    EXPECT_EQ(encoded(360, {}).size(), QSize(640, 360));
 }
 
 TEST(PortraitRenderer, RefusesMissingAndWrongSizedArtwork)
