@@ -72,7 +72,8 @@ void PracticeRoom::provideFrame(std::function<void(std::optional<QByteArray>)> c
     feed_->setProfileDisplayName(displayName());
     // A frame of one host must never go out under the name of the next.
     feed_->render(stage_->drawing(), stage_->rig(),
-                  lifetime_.guard([this, before = currentProfile(), completion](std::optional<QByteArray> frame) {
+                  lifetime_.guard([this, before = currentProfile(),
+                                   completion = std::move(completion)](std::optional<QByteArray> frame) {
                       if (workspace_->cameraFrame())
                           completion(workspace_->cameraFrame());
                       else
