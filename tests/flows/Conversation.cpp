@@ -197,6 +197,7 @@ TEST_F(Conversation, PreviewsTheVoiceInTheChosenHost)
     ASSERT_TRUE(app.press("Preview voice"));
     ASSERT_TRUE(app.shows("VOICE PREVIEW    /    MIC OFF"));
     ASSERT_TRUE(app.shows("Reply read on this Mac. No chat was connected."));
+    saveScreenshot("voice-preview");
     EXPECT_THAT(heardAt(speakers).toStdString(), testing::HasSubstr("explore"));
     ASSERT_TRUE(app.press("Done"));
     EXPECT_TRUE(app.shows("Connect Codex…"));
