@@ -36,11 +36,9 @@ TEST(SignalsPanel, LaysOutEveryOptionClearOfTheOthers)
 
     auto* const scroller = window->findChild<QScrollArea*>();
     QDir().mkpath(buildPath("screenshots"));
-    for (const char* shown : {"statusOverlay.corner", "statusOverlay.effectiveLanguage"}) {
-        scroller->ensureWidgetVisible(window->findChild<QWidget*>(shown), 0, 0);
-        drainMainLoop();
-        EXPECT_TRUE(window->grab().save(buildPath(QString("screenshots/signals-%1.png").arg(shown))));
-    }
+    scroller->ensureWidgetVisible(window->findChild<QWidget*>("statusOverlay.effectiveLanguage"), 0, 0);
+    drainMainLoop();
+    EXPECT_TRUE(window->grab().save(buildPath("screenshots/signals-overlay-options.png")));
     QWidget* const rows = scroller->widget();
     EXPECT_TRUE(rows->grab().save(buildPath("screenshots/signals-rows.png")));
 
