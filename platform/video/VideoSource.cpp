@@ -138,10 +138,12 @@ struct VideoSource::Stream {
         }
     }
 
-    static std::optional<std::size_t> frameOf(const pw_buffer* buffer)
+    std::optional<std::size_t> frameOf(const pw_buffer* buffer) const
     {
-        const auto tag = reinterpret_cast<std::uintptr_t>(buffer->user_data);
-        return tag > 0 ? std::optional(tag - 1) : std::nullopt;
+        const auto found = std::ranges::find(buffers, buffer);
+        if (found == buffers.end())
+            return std::nullopt;
+        return static_cast<std::size_t>(found - buffers.begin());
     }
 
     // A buffer beyond the shared frames gets the first frame's memory, but it is never sent.
@@ -160,16 +162,14 @@ struct VideoSource::Stream {
                                     .maxsize = static_cast<uint32_t>(stream.stride * stream.rows),
                                     .data = const_cast<char*>(memory.pixels),
                                     .chunk = buffer->buffer->datas[0].chunk};
-        if (free == stream.buffers.end())
-            return;
-        *free = buffer;
-        buffer->user_data = reinterpret_cast<void*>(frame + 1);
+        if (free != stream.buffers.end())
+            *free = buffer;
     }
 
     static void removeBuffer(void* self, pw_buffer* buffer)
     {
         auto& stream = *static_cast<Stream*>(self);
-        if (const auto frame = frameOf(buffer)) {
+        if (const auto frame = stream.frameOf(buffer)) {
             stream.buffers[*frame] = nullptr;
             stream.idle[*frame] = false;
         }
