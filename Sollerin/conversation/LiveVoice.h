@@ -450,6 +450,7 @@ private:
     void holdForVirtualMic(Take take, const QString& id, const QString& text, double ready);
     void reviewOutput(const QString& id, const QString& text, double ready);
     void allowOnce();
+    void speakThroughVirtualMic(std::shared_ptr<MicPlayback> playback, const Json& score);
     bool floorGranted();
     void micPlaybackFinished(const QString& id, bool ok);
     void endMicPlayback(MicPlayback::Fault fault);
