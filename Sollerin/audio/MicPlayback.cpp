@@ -34,6 +34,26 @@ constexpr auto faultSentences = words<Fault>({
     {Fault::receiver, "The receiving route changed. Recheck both audio selections."},
 });
 
+// The reply as the microphone plays it: stereo float at 48 kHz, both channels equal.
+std::optional<QByteArray> micSamples(std::span<const std::int16_t> pcm, int rate, const MicPlayback::Converter& convert)
+{
+    if (rate < minRate || rate > maxRate || std::ssize(pcm) > rate * maxReplySeconds)
+        return std::nullopt;
+    const auto mono = convert(floatsFromPcm(pcm), rate, driver::sampleRate);
+    if (!mono || mono->empty())
+        return std::nullopt;
+
+    std::vector<float> stereo(2 * mono->size());
+    float* next = stereo.data();
+    for (const float sample : *mono) {
+        if (!std::isfinite(sample))
+            return std::nullopt;
+        next[0] = next[1] = std::clamp(sample, -1.0F, 1.0F);
+        next += 2;
+    }
+    return sampleBytes(stereo);
+}
+
 } // namespace
 
 QString MicPlayback::Failure::message() const
@@ -45,21 +65,22 @@ QString MicPlayback::Failure::message() const
 std::shared_ptr<MicPlayback> MicPlayback::create(std::shared_ptr<DeviceAudio> route, std::span<const std::int16_t> pcm,
                                                  int rate)
 {
-    if (!route || rate < minRate || rate > maxRate || std::ssize(pcm) > rate * maxReplySeconds)
+    auto samples = route ? micSamples(pcm, rate, resample) : std::nullopt;
+    if (!samples)
         return nullptr;
-    const auto mono = resample(floatsFromPcm(pcm), rate, driver::sampleRate);
-    if (!mono || mono->empty())
-        return nullptr;
+    return std::shared_ptr<MicPlayback>(new MicPlayback(std::move(route), std::move(*samples)));
+}
 
-    std::vector<float> stereo(2 * mono->size());
-    float* next = stereo.data();
-    for (const float sample : *mono) {
-        if (!std::isfinite(sample))
-            return nullptr;
-        next[0] = next[1] = std::clamp(sample, -1.0F, 1.0F);
-        next += 2;
-    }
-    return std::shared_ptr<MicPlayback>(new MicPlayback(std::move(route), sampleBytes(stereo)));
+void MicPlayback::prepare(std::shared_ptr<DeviceAudio> route, std::vector<std::int16_t> pcm, int rate,
+                          std::function<void(std::shared_ptr<MicPlayback>)> ready, Converter convert)
+{
+    runInBackground(
+        [pcm = std::move(pcm), rate, convert = std::move(convert)] { return micSamples(pcm, rate, convert); },
+        [route = std::move(route), ready = std::move(ready)](std::optional<QByteArray> samples) mutable {
+            if (!route || !samples)
+                return ready(nullptr);
+            ready(std::shared_ptr<MicPlayback>(new MicPlayback(std::move(route), std::move(*samples))));
+        });
 }
 
 MicPlayback::MicPlayback(std::shared_ptr<DeviceAudio> route, QByteArray samples)

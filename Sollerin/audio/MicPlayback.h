@@ -3,6 +3,7 @@
 #include "Sollerin/audio/AudioWorker.h"
 #include "Sollerin/audio/DeviceAudio.h"
 #include "Sollerin/avatar/AvatarPlaybackClock.h"
+#include "platform/audio/Resampler.h"
 #include "platform/core/Lifetime.h"
 
 #include <atomic>
@@ -38,9 +39,19 @@ public:
         bool operator==(const Failure&) const = default;
     };
 
-    // Mono samples. Null when there are none, more than 42 seconds of them, or the rate is not 8 to 96 kHz.
+    // Converts mono samples to the microphone's rate.
+    using Converter =
+        std::function<std::optional<std::vector<float>>(std::span<const float>, int fromRate, int toRate)>;
+
+    // Mono samples. Null when there are none, more than 42 seconds of them, or the rate is not 8 to 96 kHz. The
+    // conversion runs on the calling thread, which suits short sounds only.
     static std::shared_ptr<MicPlayback> create(std::shared_ptr<DeviceAudio> route, std::span<const std::int16_t> pcm,
                                                int rate);
+    // The same for a reply of any length: it is converted on a thread of its own, since converting a long one takes
+    // longer than a lease lives and the main thread must go on renewing it. `ready` gets the playback, or null as
+    // above, on the main thread.
+    static void prepare(std::shared_ptr<DeviceAudio> route, std::vector<std::int16_t> pcm, int rate,
+                        std::function<void(std::shared_ptr<MicPlayback>)> ready, Converter convert = resample);
     ~MicPlayback() override;
 
     // When it answers true, `done` is called later on the main thread, unless the playback is cancelled, interrupted or

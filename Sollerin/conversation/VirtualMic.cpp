@@ -101,13 +101,28 @@ bool LiveVoice::floorGranted()
 
 void LiveVoice::allowOnce()
 {
+    // The held take leaves for its conversion, so a second allow meanwhile finds nothing to send.
+    if (phase_ == Phase::hand && !heldTake_)
+        return;
     const bool permitted = !timingPlan || timedAccess() == TimingAccess::granted;
-    if (permitted && (practice == PracticeInput::excerpt || bridgeRunning()) && floorGranted())
-        micPlayback_ = MicPlayback::create(virtualRoute, heldTake_->samples, heldTake_->rate);
-    if (!micPlayback_)
+    if (!permitted || !(practice == PracticeInput::excerpt || bridgeRunning()) || !floorGranted())
         return end("The virtual mic or turn expired. Nothing was sent.");
 
-    const Json score = std::exchange(heldTake_, std::nullopt)->score;
+    // Converting a long reply takes a while; meanwhile the device session goes on beating on this thread.
+    Take take = *std::exchange(heldTake_, std::nullopt);
+    MicPlayback::prepare(virtualRoute, std::move(take.samples), take.rate,
+                         weakly([this, id = *playbackID_, score = std::move(take.score)](auto playback) {
+                             if (phase_ == Phase::hand && playbackID_ == id)
+                                 speakThroughVirtualMic(std::move(playback), score);
+                         }));
+}
+
+void LiveVoice::speakThroughVirtualMic(std::shared_ptr<MicPlayback> playback, const Json& score)
+{
+    micPlayback_ = std::move(playback);
+    if (!micPlayback_ || !outputUnchanged())
+        return end("The virtual mic or turn expired. Nothing was sent.");
+
     const QString id = *playbackID_;
     setPhase(Phase::speaking);
     display("Speaking through virtual mic", "Your Mac speakers stay off for this reply.",

@@ -91,8 +91,6 @@ public:
     bool ready() const { return ready_; }
     const std::shared_ptr<DeviceAudio>& audio() const { return audio_; }
     const std::optional<Failure>& lastFailure() const { return lastFailure_; }
-    bool confirmedDuplex() const { return confirmedDuplex_; }
-    bool localConsentOnly() const { return localConsentOnly_; }
     std::optional<double> avatarDeadline() const;
     bool avatarAvailable() const { return hasAvatar && hasAvatar(); }
 

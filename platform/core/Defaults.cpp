@@ -177,6 +177,8 @@ bool Defaults::change(const std::function<void(Json&)>& edit)
     if (!hasFolder || !fileLock)
         return false;
 
+    // Every writer holds the lock, so a copy that is there now belongs to one that was killed.
+    removeAbandonedCopies(path_);
     const QByteArray file = toLine(encoded(values_));
     // An unchanged file is not worth the wait for the disk.
     if (readFile(path_, maxFileBytes) != file && !writePrivateFile(path_, file))

@@ -3,6 +3,8 @@
 #include "Sollerin/audio/SpeakerTurn.h"
 #include "Sollerin/audio/check/DeviceCheck.h"
 #include "platform/audio/Pcm.h"
+#include "platform/audio/Resampler.h"
+#include "platform/core/Timer.h"
 #include "runtime/audio_driver/AudioDriver.h"
 #include "tests/support/main/Testing.h"
 
@@ -137,6 +139,47 @@ TEST_F(OwnDriver, APlaybackNamesWhatWentWrong)
     bus->listening = true;
     bus->framesPerLook = 0;
     EXPECT_EQ(play([&] { bus->now += 5; }), MicPlayback::Failure{Fault::ownership});
+}
+
+TEST_F(OwnDriver, TheLeaseGoesOnBeatingWhileAReplyIsPrepared)
+{
+    // This conversion lasts two seconds of the driver's clock, longer than a lease lives, and each of its steps waits
+    // for the application to renew the lease after it. On the thread that beats, it would wait in vain.
+    std::atomic<int> renewals = 0;
+    std::atomic<int> stepsTaken = 0;
+    std::atomic<int> renewalsAtStep = 0;
+    Timer beat;
+    beat.repeat(20ms, [&] { renewals += audio->renew() ? 1 : 0; });
+    const auto slowly = [&](std::span<const float> samples, int from, int to) -> std::optional<std::vector<float>> {
+        for (int step = 1; step <= 5; ++step) {
+            postToMain([&] {
+                const auto lock = audio->hold();
+                bus->now += 0.4;
+                renewalsAtStep = renewals.load();
+                ++stepsTaken;
+            });
+            const Deadline patience(5s);
+            while (!(stepsTaken == step && renewals > renewalsAtStep)) {
+                if (patience.hasPassed())
+                    return std::nullopt;
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        return resample(samples, from, to);
+    };
+
+    std::optional<std::shared_ptr<MicPlayback>> prepared;
+    MicPlayback::prepare(
+        audio, std::vector<std::int16_t>(10'000, 8'192), 48'000, [&](auto playback) { prepared = playback; }, slowly);
+    ASSERT_TRUE(waitUntil([&] { return prepared.has_value(); }));
+    ASSERT_TRUE(*prepared) << "the conversion never saw the lease renewed";
+
+    bus->framesPerLook = 3000;
+    std::optional<bool> played;
+    ASSERT_TRUE((*prepared)->start([&](bool result) { played = result; }));
+    ASSERT_TRUE(waitUntil([&] { return played.has_value(); }));
+    EXPECT_EQ(played, true);
+    EXPECT_EQ(std::ranges::count(bus->played, 0.25F), 20'000);
 }
 
 TEST_F(OwnDriver, ACancelledPlaybackDropsItsQueueAndNeverCompletes)

@@ -41,10 +41,15 @@ struct Meeting {
         beat.repeat(300ms, [this] { audio->renew(); });
     }
 
+    // Prepares the reply as the application does, beating meanwhile, and starts it.
     bool play(double seconds)
     {
         outcome.reset();
-        playback = MicPlayback::create(audio, tone(1000, seconds, 24'000), 24'000);
+        std::optional<std::shared_ptr<MicPlayback>> prepared;
+        MicPlayback::prepare(audio, tone(1000, seconds, 24'000), 24'000, [&](auto made) { prepared = made; });
+        if (!waitUntil([&] { return prepared.has_value(); }) || !*prepared)
+            return false;
+        playback = *prepared;
         return playback->start([this](bool played) { outcome = played; });
     }
 
@@ -106,8 +111,10 @@ TEST_P(OnEachBus, NothingIsHeardOnceTheApplicationStopsBeating)
     EXPECT_TRUE(onceUndisturbed(
         [] {
             Meeting meeting(GetParam());
+            if (!meeting.play(20))
+                return false;
             meeting.beat.stop();
-            if (!meeting.play(20) || !meeting.ended())
+            if (!meeting.ended())
                 return false;
             EXPECT_EQ(meeting.outcome, false);
             EXPECT_LT(secondsOfTone(meeting.peer->heard(), 1000, 48'000), 1.4);

@@ -126,8 +126,14 @@ bool ConsentDesk::playNotice(const std::optional<AvatarVoice::Take>& take, std::
 {
     if (!take || !collecting() || uptime() >= until_ || !verified())
         return false;
-    player_ = MicPlayback::create(std::move(route), take->samples, take->rate);
-    return player_ && player_->start([this](bool played) { finishNotice(played); });
+    // The device session goes on beating on this thread while the notice is converted.
+    MicPlayback::prepare(std::move(route), take->samples, take->rate,
+                         mediaLifetime_.guard([this](std::shared_ptr<MicPlayback> player) {
+                             player_ = std::move(player);
+                             if (!player_ || !player_->start([this](bool played) { finishNotice(played); }))
+                                 finishNotice(false);
+                         }));
+    return true;
 }
 
 void ConsentDesk::finishNotice(bool played)

@@ -23,8 +23,11 @@ void PracticeRoom::refreshTrust()
         if (trustedMac().allowed(client))
             knownTrust_.insert(client);
     }
-    if (trustedMac().pendingWithdrawal())
+    // Shown at once, also at launch, because the user must learn that the keyring still holds the choice.
+    if (trustedMac().pendingWithdrawal()) {
         trustNotice_ = "Access stopped. The saved choice could not be removed from Keychain.";
+        help_->setText(trustNotice_);
+    }
 }
 
 void PracticeRoom::showMacRequest(const Peer& peer)
