@@ -164,11 +164,12 @@ void PresentationScreen::placeSideBySide()
     auto* window = controls_->window;
     const auto area = audience_->screen()->availableGeometry();
     const int together = window->width() + audience_->width() + gap;
-    if (area.width() < together + gap)
-        return;
-    audience_->move(area.center().x() - together / 2, audience_->y());
-    window->move(audience_->x() + audience_->width() + gap,
-                 std::max(audience_->y() + audience_->height() - window->height(), area.top()));
+    // A picture of 1280 pixels leaves little room beside it. Then each window goes to its own edge, so that the
+    // controls hide as little of what the audience sees as they can.
+    const bool fits = area.width() >= together + gap;
+    audience_->move(fits ? area.center().x() - together / 2 : area.left(), audience_->y());
+    const int x = fits ? audience_->x() + audience_->width() + gap : area.x() + area.width() - window->width();
+    window->move(x, std::max(audience_->y() + audience_->height() - window->height(), area.top()));
 }
 
 int PresentationScreen::outputHeight() const
