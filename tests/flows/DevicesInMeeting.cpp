@@ -113,6 +113,11 @@ TEST_F(DevicesInMeeting, OutsideProgramsSeeAndHearTheHostOnOurOwnDevices)
             !reaches(app, "devices_status", {{"ready", true}}) || !showsTheHost(Webcam::uid))
             return failed(app);
         saveScreenshot("devices-native");
+        if (!app.press("Devices  ·  2 on") || !app.shows("2 active"))
+            return failed(app);
+        saveScreenshot("devices-running");
+        if (!app.press("Done") || !waitUntil([&] { return !app.find("Run local check"); }))
+            return failed(app);
 
         Recorder microphone(QString(driver::uidPrefix) + "mic");
         if (!has(codex.call("sollerin_chat_connect"), succeed()) || !app.press("Start listening") ||
