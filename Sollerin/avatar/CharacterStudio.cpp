@@ -4,7 +4,7 @@
 #include "platform/ui/Kit.h"
 
 #include <QSaveFile>
-#include <QStackedLayout>
+#include <QVBoxLayout>
 
 namespace sollerin {
 namespace {
@@ -13,7 +13,7 @@ constexpr qsizetype maxExportCharacters = 28'000'000;
 constexpr qsizetype maxExportBytes = 20'971'520;
 constexpr QByteArrayView binaryGltf2Header("glTF\2\0\0\0", 8);
 
-// A sheet ends when it is asked to close; a window manager may ask although there is no button for it.
+// A sheet ends when it is asked to close. The studio offers no close, but a window manager's key may still ask.
 class CloseGuard : public QObject {
 public:
     using QObject::QObject;
@@ -37,14 +37,22 @@ std::optional<QByteArray> CharacterStudio::exportedFile(const Json& event)
 }
 
 CharacterStudio::CharacterStudio(QWidget* parent, LocalHost host, std::function<void(Outcome)> done)
-    : window_(std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint))
+    // Without a title bar, like the other sheets: a window manager may keep a title bar's close button whatever the
+    // window asks for.
+    : window_(std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::FramelessWindowHint))
     , editor_(host, {.editing = true})
 {
     window_->setWindowTitle("Sollerin™ · Customize " + nameOf(host));
     window_->setAttribute(Qt::WA_QuitOnClose, false);
     window_->setMinimumSize(760, 500);
     window_->resize(952, 590);
-    (new QStackedLayout(window_.get()))->addWidget(editor_.view());
+    auto palette = window_->palette();
+    palette.setColor(QPalette::Window, ui::color::controlBorder);
+    window_->setPalette(palette);
+    window_->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(editor_.view());
     editor_.onEvent = [this](const Json& event) { handle(event); };
 
     ui::beginSheet(parent, window_.get(), [this, done = std::move(done)](int) {

@@ -88,11 +88,6 @@ std::optional<ino_t> inodeOf(const QString& path)
 
 } // namespace
 
-std::optional<Reason> Diagnostics::reasonNamed(const QString& word)
-{
-    return reasonWords.parse(word);
-}
-
 std::optional<Diagnostics::Entry> Diagnostics::Entry::decode(const Json& json)
 {
     const auto at = numberWithin(json, "at", 1, INT64_MAX);

@@ -44,8 +44,6 @@ public:
 
     // The log's reason for the word, and the device loss, that ended a realtime session.
     static Reason terminal(const QString& reason, std::optional<DeviceLoss> loss = std::nullopt);
-    // The reason with this word in the log.
-    static std::optional<Reason> reasonNamed(const QString& word);
 
     struct Options {
         // The defaults are the folder in the user's application support, the system time and the bundle's build.

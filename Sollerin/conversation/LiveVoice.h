@@ -135,7 +135,6 @@ public:
     int completed() const { return completed_; }
     bool localConversation() const { return paired() && !virtualRoute; }
     bool allowsOngoing() const;
-    bool ongoingLocal() const { return ongoingLocal_; }
     bool naturalLocal() const { return naturalLocal_; }
     bool directZoom() const;
     bool openZoom() const { return directZoom() && openRequested; }
@@ -144,7 +143,6 @@ public:
     bool withinPersonalChat(double now) const;
     // Present exactly while a verified paired chat is live.
     std::optional<QString> pairedAssistantTitle() const;
-    bool assistantWaiting() const { return assistantWaiting_; }
     bool offRecord() const { return offRecord_; }
     std::optional<QString> indicatorLanguage() const;
     std::optional<QString> defaultSpeechLanguage() const;
@@ -190,7 +188,6 @@ public:
     // Listening on the virtual speaker begins when the chat waits for a question and this one-time check agrees.
     void setReaderStart(std::function<bool()> validate);
     bool hasReaderStart() const { return static_cast<bool>(validateReaderStart_); }
-    bool readerOpening() const { return readerOpening_; }
     void cancelReaderStart();
     // Why the reader start was refused.
     const std::optional<QString>& listeningFailure() const { return listeningFailure_; }

@@ -91,8 +91,6 @@ public:
     bool ready() const { return ready_; }
     const std::shared_ptr<DeviceAudio>& audio() const { return audio_; }
     const std::optional<Failure>& lastFailure() const { return lastFailure_; }
-    bool confirmedDuplex() const { return confirmedDuplex_; }
-    bool localConsentOnly() const { return localConsentOnly_; }
     std::optional<double> avatarDeadline() const;
     bool avatarAvailable() const { return hasAvatar && hasAvatar(); }
 
@@ -207,7 +205,12 @@ private:
     void routeChanged();
     void duplexChanged();
     void soloChanged();
+    void changeMic();
+    void addressChanged();
     void testChoiceChanged();
+    void stopAction();
+    void activate();
+    void simulate();
     void editOptions();
     void clearStaging();
     bool runLocalCheck();
@@ -281,6 +284,9 @@ private:
     void commitHandover(const Handoff& target);
     void changeZoomControl();
     void openPrivacy(Permission permission);
+    void openAccessibilitySettings();
+    void setupMicrophone();
+    void revealInstalledApp();
     QString accessWaitingMessage() const;
 
     std::optional<Selection> proposed_;

@@ -237,8 +237,8 @@ bool InterruptionMonitor::hearSpeech(const QByteArray& pcm, double now)
         return false;
 
     // Whoever speaks into one of the host's pauses wants the floor.
-    const bool bid = !stream.filter || (stream.filter->afterPause &&
-                                        inSpeechPause(stream.output->referencePCM48(), stream.output->currentTime()));
+    const bool bid = !stream.filter || (stream.filter->afterPause && afterSpeechPause(stream.output->referencePCM48(),
+                                                                                      stream.output->currentTime()));
     if (bid) {
         interrupt(now);
         return true;
@@ -255,7 +255,7 @@ bool InterruptionMonitor::judgePhrase(double now)
     case ShortPhrase::Verdict::wait:
         return true;
     case ShortPhrase::Verdict::classify:
-        requestClassification();
+        sendForClassification();
         return true;
     case ShortPhrase::Verdict::interruption:
         interrupt(now);
@@ -279,7 +279,7 @@ void InterruptionMonitor::interrupt(double now)
     deliver([](Stream& stream) { return stream.output->isPlaying() ? stream.speech : nullptr; });
 }
 
-void InterruptionMonitor::requestClassification()
+void InterruptionMonitor::sendForClassification()
 {
     active_->request = ++sequence_;
     deliver([sequence = sequence_](Stream& stream) -> Delivery {

@@ -57,7 +57,7 @@ private:
     bool hearSpeech(const QByteArray& pcm, double now);
     bool judgePhrase(double now);
     void interrupt(double now);
-    void requestClassification();
+    void sendForClassification();
     void deliver(std::function<Delivery(Stream&)> take);
     void fail();
     void close();

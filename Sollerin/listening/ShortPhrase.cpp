@@ -215,7 +215,7 @@ bool risesInPitch(QByteArrayView pcm, double ratio)
            medianOfThree(&pitches[pitches.size() - 3]) >= ratio * medianOfThree(&pitches[0]);
 }
 
-bool inSpeechPause(QByteArrayView reference48kStereo, double position)
+bool afterSpeechPause(QByteArrayView reference48kStereo, double position)
 {
     constexpr qsizetype rate = 48'000;
     constexpr qsizetype stereoFrameBytes = 2 * sizeof(float);

@@ -75,6 +75,6 @@ private:
 bool risesInPitch(QByteArrayView pcm, double ratio);
 
 // Whether the reply, as 48 kHz stereo floats, has just paused at this second of it.
-bool inSpeechPause(QByteArrayView reference48kStereo, double position);
+bool afterSpeechPause(QByteArrayView reference48kStereo, double position);
 
 } // namespace sollerin

@@ -26,7 +26,6 @@ public:
     std::optional<HostProfile> find(const QString& id) const;
     const std::optional<HostProfile>& desired() const { return desired_; }
     const std::optional<HostProfile>& active() const { return active_; }
-    const std::optional<HostProfile>& lastConfirmed() const { return lastConfirmed_; }
     // Asked for and not yet in use.
     std::optional<HostProfile> pending() const { return desired_ == active_ ? std::nullopt : desired_; }
     std::int64_t revision() const { return revision_; }

@@ -1,7 +1,6 @@
 #include "platform/audio/AudioGraph.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace sollerin {
 
@@ -10,15 +9,6 @@ bool isPhysical(AudioTransport transport)
     using enum AudioTransport;
     return transport == builtIn || transport == usb || transport == bluetooth || transport == fireWire ||
            transport == thunderbolt;
-}
-
-bool AudioDevice::sameSetup(const AudioDevice& other) const
-{
-    const auto setup = [](const AudioDevice& device) {
-        return std::tie(device.id, device.uid, device.transport, device.rate, device.floatSamples, device.inputChannels,
-                        device.outputChannels, device.source, device.wiredTo);
-    };
-    return setup(*this) == setup(other);
 }
 
 const AudioDevice* AudioGraph::device(AudioDeviceId id) const

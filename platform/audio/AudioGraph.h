@@ -49,8 +49,6 @@ struct AudioDevice {
     {
         return direction == AudioDirection::input ? inputChannels : outputChannels;
     }
-    // Equal in everything but who is using it.
-    bool sameSetup(const AudioDevice& other) const;
 };
 
 // A client of the sound server, with the devices of all its running, linked streams merged for each direction.

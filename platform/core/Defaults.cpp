@@ -113,10 +113,6 @@ std::optional<QString> Defaults::text(const QString& key) const
 {
     return typed(value(key), asText);
 }
-std::optional<QStringList> Defaults::textList(const QString& key) const
-{
-    return typed(value(key), asTextList);
-}
 
 std::optional<QByteArray> Defaults::bytes(const QString& key) const
 {
@@ -177,6 +173,8 @@ bool Defaults::change(const std::function<void(Json&)>& edit)
     if (!hasFolder || !fileLock)
         return false;
 
+    // Every writer holds the lock, so a copy that is there now belongs to one that was killed.
+    removeAbandonedCopies(path_);
     const QByteArray file = toLine(encoded(values_));
     // An unchanged file is not worth the wait for the disk.
     if (readFile(path_, maxFileBytes) != file && !writePrivateFile(path_, file))

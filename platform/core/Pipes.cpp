@@ -74,7 +74,6 @@ bool PipeWriter::write(QByteArray bytes)
 {
     if (closing_)
         return false;
-    pendingBytes_ += bytes.size();
     pending_.push_back(std::move(bytes));
     flush();
     return !closing_;
@@ -97,7 +96,6 @@ void PipeWriter::flush()
             close();
             return postToMain(lifetime_.guard([this] { notify(onFailure_); }));
         }
-        pendingBytes_ -= count;
         if (bytes.remove(0, count).isEmpty())
             pending_.pop_front();
     }
@@ -111,7 +109,6 @@ void PipeWriter::close()
 {
     closing_ = true;
     pending_.clear();
-    pendingBytes_ = 0;
     watch_.reset();
     destination_.close();
 }

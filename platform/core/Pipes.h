@@ -58,9 +58,6 @@ public:
     // False once the pipe has failed or was asked to close.
     bool write(QByteArray bytes);
     void closeWhenWritten();
-    qsizetype pendingBytes() const { return pendingBytes_; }
-    // Writes that are not yet wholly taken.
-    qsizetype pendingWrites() const { return std::ssize(pending_); }
 
 private:
     void flush();
@@ -69,7 +66,6 @@ private:
     FileDescriptor destination_;
     std::function<void()> onFailure_;
     std::deque<QByteArray> pending_;
-    qsizetype pendingBytes_ = 0;
     bool closing_ = false;
     std::unique_ptr<DescriptorWatch> watch_;
     Lifetime lifetime_;

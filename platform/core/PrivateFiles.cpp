@@ -49,6 +49,13 @@ std::expected<QByteArray, FileError> contents(const std::expected<FileDescriptor
     return std::unexpected(lseek(file->get(), 0, SEEK_CUR) > maxBytes ? FileError::tooLarge : FileError::failed);
 }
 
+// A file's temporary copies are named after it, so that its own writers can tell them from those of its neighbours.
+QString temporaryPrefix(const QString& path)
+{
+    return '.' + QFileInfo(path).fileName() + '.';
+}
+constexpr QLatin1StringView temporarySuffix(".tmp");
+
 bool isRegularWithAccess(const QString& path, int mode)
 {
     return QFileInfo(path).isFile() && access(QFile::encodeName(path), mode) == 0;
@@ -82,7 +89,8 @@ std::expected<void, FileError> writePrivateFile(const QString& path, QByteArrayV
     if (!isPrivateFolder(folder))
         return std::unexpected(QFileInfo::exists(folder) ? FileError::unsafe : FileError::missing);
 
-    const QByteArray temporary = QFile::encodeName(folder + "/." + newUuidText() + ".tmp");
+    const QByteArray temporary =
+        QFile::encodeName(folder + '/' + temporaryPrefix(path) + newUuidText() + temporarySuffix);
     const FileDescriptor file(open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!file || fchmod(file.get(), 0600) != 0 || !writeAll(file.get(), bytes) || fsync(file.get()) != 0 ||
         rename(temporary, QFile::encodeName(path)) != 0) {
@@ -90,6 +98,17 @@ std::expected<void, FileError> writePrivateFile(const QString& path, QByteArrayV
         return std::unexpected(FileError::failed);
     }
     return {};
+}
+
+void removeAbandonedCopies(const QString& path)
+{
+    const QDir folder = QFileInfo(path).dir();
+    const QString prefix = temporaryPrefix(path);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(prefix) && name.endsWith(temporarySuffix) &&
+            parseUuid(name.sliced(prefix.size()).chopped(temporarySuffix.size())))
+            unlink(QFile::encodeName(folder.filePath(name)));
+    }
 }
 
 std::expected<QByteArray, FileError> readPrivateFile(const QString& path, qsizetype maxBytes)

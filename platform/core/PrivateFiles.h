@@ -25,6 +25,9 @@ std::expected<void, FileError> makePrivateFolder(const QString& path);
 // Replaces the file as a whole with one of mode 0600, synced before it is renamed into place. Its folder must be
 // private.
 std::expected<void, FileError> writePrivateFile(const QString& path, QByteArrayView bytes);
+// Removes the temporary copies that writers of the file left when they died before renaming them into place. Call it
+// only while holding a lock that every writer of the file holds while it writes: a running writer's copy would go too.
+void removeAbandonedCopies(const QString& path);
 // Reads only a regular file with one link, owned by the user, with mode 0600.
 std::expected<QByteArray, FileError> readPrivateFile(const QString& path, qsizetype maxBytes);
 

@@ -40,10 +40,6 @@ qsizetype graphemeCount(const QString& text)
 {
     return graphemes(text).size();
 }
-qsizetype scalarCount(const QString& text)
-{
-    return std::ssize(scalars(text));
-}
 qsizetype utf8Count(const QString& text)
 {
     return text.toUtf8().size();
@@ -74,22 +70,6 @@ QString prefixScalars(const QString& text, qsizetype count)
     for (; count > 0 && end < text.size(); --count)
         end += text[end].isHighSurrogate() ? 2 : 1;
     return text.left(end);
-}
-
-QString prefixUtf16Units(const QString& text, qsizetype count)
-{
-    const bool cutsPair = count > 0 && count < text.size() && text[count - 1].isHighSurrogate();
-    return text.left(cutsPair ? count - 1 : count);
-}
-
-QString prefixUtf8Bytes(const QString& text, qsizetype count)
-{
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= count)
-        return text;
-    while (count > 0 && (bytes[count] & 0xC0) == 0x80)
-        --count;
-    return QString::fromUtf8(bytes.first(count));
 }
 
 bool hasControlCharacter(const QString& text)

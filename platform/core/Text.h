@@ -10,7 +10,6 @@ namespace sollerin {
 
 // The four units that text limits are given in. `QString::size` counts UTF-16 units.
 qsizetype graphemeCount(const QString& text);
-qsizetype scalarCount(const QString& text);
 qsizetype utf8Count(const QString& text);
 
 QStringList graphemes(const QString& text);
@@ -20,8 +19,6 @@ std::u32string scalars(const QString& text);
 // The longest start of `text` within the limit; no scalar is cut in two.
 QString prefixGraphemes(const QString& text, qsizetype count);
 QString prefixScalars(const QString& text, qsizetype count);
-QString prefixUtf16Units(const QString& text, qsizetype count);
-QString prefixUtf8Bytes(const QString& text, qsizetype count);
 
 // Whether any scalar is a control or format character (categories Cc and Cf).
 bool hasControlCharacter(const QString& text);

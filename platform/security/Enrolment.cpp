@@ -56,13 +56,10 @@ std::expected<void, QString> change(const std::function<void(Programs&)>& edit)
     const auto lock = lockPrivateFile(folder() + "/trusted-programs.lock", lockWait);
     if (!lock)
         return std::unexpected("Another process is changing " + filePath() + '.');
-    auto programs = load();
-    if (!programs)
-        return std::unexpected(filePath() + " is damaged or not private. Delete it and enrol your programs again.");
-
-    edit(*programs);
+    auto programs = TRY(readEnrolledPrograms());
+    edit(programs);
     Json list = Json::array();
-    for (const auto& program : *programs) {
+    for (const auto& program : programs) {
         list.push_back({{"role", programRoleWords.word(program.role)},
                         {"path", program.path},
                         {"sha256", program.digest.toHex().toStdString()}});
@@ -92,6 +89,13 @@ bool isScript(const QString& path)
 std::vector<EnrolledProgram> enrolledPrograms()
 {
     return load().value_or(Programs());
+}
+
+std::expected<std::vector<EnrolledProgram>, QString> readEnrolledPrograms()
+{
+    if (auto programs = load())
+        return std::move(*programs);
+    return std::unexpected(filePath() + " is damaged or not private. Delete it and enrol your programs again.");
 }
 
 bool isEnrolled(const QString& path, ProgramRole role)

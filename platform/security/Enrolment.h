@@ -29,6 +29,8 @@ struct EnrolledProgram {
 
 // Empty when the file is missing, damaged or not private.
 std::vector<EnrolledProgram> enrolledPrograms();
+// The same, except that a file which cannot be believed is a sentence for the user.
+std::expected<std::vector<EnrolledProgram>, QString> readEnrolledPrograms();
 
 // The file at `path` is enrolled in this role and has not changed since.
 bool isEnrolled(const QString& path, ProgramRole role);

@@ -95,11 +95,6 @@ QFont digitFont(int size, Weight weight)
     return makeFont({"Noto Sans", "Inter"}, size, weight);
 }
 
-QFont monospacedFont(int size, Weight weight)
-{
-    return makeFont({"Noto Sans Mono", "DejaVu Sans Mono", "monospace"}, size, weight);
-}
-
 QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));

@@ -11,7 +11,6 @@ enum class Weight { regular = 400, medium = 500, semibold = 600, bold = 700, hea
 QFont font(int size, Weight weight = Weight::regular);
 // A font whose digits all have one width, for figures that change in place.
 QFont digitFont(int size, Weight weight = Weight::regular);
-QFont monospacedFont(int size, Weight weight = Weight::regular);
 
 namespace color {
 inline constexpr QColor ink{17, 45, 56};

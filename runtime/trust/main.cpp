@@ -58,7 +58,10 @@ int main(int argc, char** argv)
         arguments.append(QFile::decodeName(argv[index]));
 
     if (arguments == QStringList{"list"}) {
-        std::ranges::for_each(enrolledPrograms(), show);
+        const auto programs = readEnrolledPrograms();
+        if (!programs)
+            return fail(programs.error());
+        std::ranges::for_each(*programs, show);
         return 0;
     }
     const auto command = arguments.value(0);

@@ -85,6 +85,8 @@ TEST_F(Conversation, PairsByCodeAndAnswersTwoSpokenQuestions)
     const QStringList command = copied(R"_(Run node "([^"]+)" codex connect (\w+) once)_");
     const ScriptChat chat{command.value(1), command.value(2)};
     ASSERT_EQ(chat.run("connect").answer()["status"], "connected");
+    ASSERT_TRUE(app.shows("Chat connected"));
+    saveScreenshot("conversation-ready");
     ASSERT_TRUE(app.press("Start talking"));
     ASSERT_TRUE(app.press("Allow"));
 
@@ -93,6 +95,8 @@ TEST_F(Conversation, PairsByCodeAndAnswersTwoSpokenQuestions)
         saveScreenshot("conversation-listening");
         const Json question = chat.run("next").answer();
         EXPECT_EQ(textAt(question, "text"), QString(turn.question).remove(',').remove('?'));
+        EXPECT_TRUE(app.shows("Waiting for Codex"));
+        saveScreenshot("conversation-thinking");
 
         Recorder speakers("desk-speakers", Recognizer::sampleRate);
         EXPECT_FALSE(teethShow());
@@ -160,6 +164,8 @@ TEST_F(Conversation, RehearsesWithGeneratedAndWithSpokenQuestions)
     for (const char* button : {"Done", "Use my microphone", "Start listening"})
         ASSERT_TRUE(app.press(button));
     ASSERT_TRUE(asks(app, "Divu, what is the weather like today?"));
+    ASSERT_TRUE(app.shows("Try again  ·  1 of 2"));
+    saveScreenshot("conversation-retry");
     ASSERT_TRUE(app.press("Try again"));
     ASSERT_TRUE(asks(app, "Divu, read the word."));
     EXPECT_TRUE(app.shows("Hand raised  ·  1 of 2"));
@@ -197,6 +203,7 @@ TEST_F(Conversation, PreviewsTheVoiceInTheChosenHost)
     ASSERT_TRUE(app.press("Preview voice"));
     ASSERT_TRUE(app.shows("VOICE PREVIEW    /    MIC OFF"));
     ASSERT_TRUE(app.shows("Reply read on this Mac. No chat was connected."));
+    saveScreenshot("voice-preview");
     EXPECT_THAT(heardAt(speakers).toStdString(), testing::HasSubstr("explore"));
     ASSERT_TRUE(app.press("Done"));
     EXPECT_TRUE(app.shows("Connect Codex…"));

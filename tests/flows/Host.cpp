@@ -3,6 +3,7 @@
 #include "tests/support/sound/Sound.h"
 
 #include <QScreen>
+#include <QStandardPaths>
 
 namespace sollerin {
 namespace {
@@ -19,6 +20,16 @@ double shareOfHue(int hue)
         }
     }
     return double(count) / (desktop.width() * desktop.height());
+}
+
+// What a tool of the desktop prints, or nothing when it fails.
+QString printedBy(const QString& program, const QStringList& arguments)
+{
+    Command command{.executable = QStandardPaths::findExecutable(program),
+                    .arguments = arguments,
+                    .environment = {{"PATH", qEnvironmentVariable("PATH")}}};
+    const auto run = runBounded(command.grantDesktop(), {.timeout = 30s});
+    return run && run->status == 0 ? QString::fromUtf8(run->output).trimmed() : QString();
 }
 
 class Host : public testing::Test {
@@ -58,6 +69,15 @@ TEST_F(Host, TheCharacterWearsItsSavedLookAndHasAStudio)
     ASSERT_TRUE(app.shows("Sollerin™ · Customize Divu"));
     ASSERT_TRUE(waitUntil([&] { return shareOfHue(wine) > 1.5 * onStage; }));
     saveScreenshot("host-studio");
+
+    // Only the page ends the studio: it has no title bar, and so no close button, and the window manager's key for
+    // closing does nothing.
+    const QString studio = printedBy("xdotool", {"search", "--name", "Customize Divu"}).section('\n', 0, 0);
+    ASSERT_FALSE(studio.isEmpty());
+    EXPECT_THAT(printedBy("xprop", {"-id", studio, "_NET_FRAME_EXTENTS"}).toStdString(),
+                testing::EndsWith("= 0, 0, 0, 0"));
+    ASSERT_TRUE(runOnDesktop("xdotool", {"key", "alt+F4"}));
+    EXPECT_FALSE(waitUntil([&] { return !app.shownText().contains("Customize Divu"); }, 2s));
     ASSERT_TRUE(runOnDesktop("xdotool", {"key", "Escape"}));
     EXPECT_TRUE(waitUntil([&] { return !app.shownText().contains("Customize Divu"); }));
 }

@@ -79,7 +79,7 @@ TEST(ShortPhrase, FindsThePausesOfAReply)
     const QByteArray reply = sampleBytes(std::vector<float>(48'000, 0.1F)) + QByteArray(2 * 384'000, '\0');
     for (const auto& [position, pausing] :
          {std::pair{0.4, false}, {0.69, false}, {0.71, true}, {1.79, true}, {1.81, false}})
-        EXPECT_EQ(inSpeechPause(reply, position), pausing) << position;
+        EXPECT_EQ(afterSpeechPause(reply, position), pausing) << position;
 }
 
 TEST(SpeechBaseline, FollowsRealQuestionsSlowly)

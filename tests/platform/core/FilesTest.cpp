@@ -65,7 +65,16 @@ TEST(Defaults, KeepsADamagedFileAside)
     EXPECT_TRUE(readFile(folder.filePath(kept.first()), 100)->endsWith("Div"));
 }
 
-TEST(Defaults, AWriterKilledInTheMiddleOfAWriteLosesNothing)
+namespace {
+
+QStringList copiesIn(const QTemporaryDir& folder)
+{
+    return QDir(folder.path()).entryList({".*.tmp"}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+TEST(Defaults, AWriterKilledInTheMiddleOfAWriteLosesNothingAndLeavesNothingBehind)
 {
     constexpr qsizetype length = 4 << 20;
     const QTemporaryDir folder;
@@ -78,22 +87,47 @@ TEST(Defaults, AWriterKilledInTheMiddleOfAWriteLosesNothing)
         for (int round = 0;; ++round)
             defaults.set("text", std::string(length, round % 2 == 0 ? 'b' : 'c'));
     }
-    // Once the writer has replaced the file, it is somewhere in its next write at any moment.
-    const auto stamp = [&] {
-        struct stat status {};
-        stat(QFile::encodeName(path), &status);
-        return std::pair(status.st_ino, status.st_mtim.tv_nsec);
-    };
-    const auto first = stamp();
-    const bool caught = waitUntil([&] { return stamp() != first; });
+    // Stopped while its copy is there, the writer is between making the copy and renaming it into place.
+    bool caught = false;
+    while (!caught && waitUntil([&] { return !copiesIn(folder).isEmpty(); })) {
+        kill(writer, SIGSTOP);
+        waitpid(writer, nullptr, WUNTRACED);
+        caught = !copiesIn(folder).isEmpty();
+        if (!caught)
+            kill(writer, SIGCONT);
+    }
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     ASSERT_TRUE(caught);
 
-    const Defaults after(path);
+    Defaults after(path);
     const auto text = after.text("text");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->size(), length);
     EXPECT_EQ(text->count(text->front()), length);
     EXPECT_TRUE(QDir(folder.path()).entryList({"*.damaged-*"}).isEmpty());
+
+    ASSERT_TRUE(after.set("later", true));
+    EXPECT_THAT(copiesIn(folder), testing::IsEmpty());
+}
+
+TEST(Defaults, KeepsTheCopiesOfRunningWritersAndOfOtherFiles)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("defaults.json");
+    ASSERT_TRUE(makePrivateFolder(folder.path()));
+    const QStringList others = {".defaults.json.notes.tmp", ".other.json.2F1C6A0E-4B7D-4C39-9F0A-6D2E8B1C3A57.tmp",
+                                ".defaults.json.json.2F1C6A0E-4B7D-4C39-9F0A-6D2E8B1C3A57.tmp"};
+    const QString running = ".defaults.json.8C0D2F4A-1E3B-4A5C-9D7E-0F1A2B3C4D5E.tmp";
+    for (const auto& name : others + QStringList{running})
+        writeTestFile(folder.filePath(name), "x");
+
+    {
+        const auto held = lockPrivateFile(path + ".lock");
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(Defaults(path).set("name", "while another writes"));
+        EXPECT_EQ(copiesIn(folder).size(), others.size() + 1);
+    }
+    ASSERT_TRUE(Defaults(path).set("name", "after it died"));
+    EXPECT_THAT(copiesIn(folder), testing::UnorderedElementsAreArray(others));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/ChildProcess.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/core/UnixSocket.h"
 #include "platform/security/SocketPeer.h"
 #include "tests/support/main/Testing.h"
@@ -48,12 +49,21 @@ TEST(Enrolment, RefusesScriptsAndARecordThatOthersCouldWrite)
     EXPECT_FALSE(enrol(ProgramRole::claude, folder.filePath("script")));
     EXPECT_FALSE(enrol(ProgramRole::claude, folder.filePath("missing")));
 
-    ASSERT_TRUE(enrol(ProgramRole::node, "/bin/true"));
     const auto record = folders::configuration() + "/sollerin/trusted-programs.json";
-    QFile::setPermissions(record, QFile::permissions(record) | QFile::WriteOther);
-    EXPECT_FALSE(isEnrolled("/bin/true", ProgramRole::node));
-    EXPECT_FALSE(enrol(ProgramRole::node, "/bin/true"));
-    QFile::remove(record);
+    const std::function<void()> damages[] = {
+        [&] { QFile::setPermissions(record, QFile::permissions(record) | QFile::WriteOther); },
+        [&] { writeTestFile(record, "[{\"role\": \"node\"}]"); },
+    };
+    for (const auto& damage : damages) {
+        ASSERT_TRUE(enrol(ProgramRole::node, "/bin/true"));
+        damage();
+        const auto damaged = readFile(record, 1 << 20);
+        EXPECT_FALSE(isEnrolled("/bin/true", ProgramRole::node));
+        EXPECT_THAT(readEnrolledPrograms().error().toStdString(), testing::HasSubstr("is damaged or not private"));
+        EXPECT_FALSE(enrol(ProgramRole::node, "/bin/true"));
+        EXPECT_EQ(readFile(record, 1 << 20), damaged);
+        QFile::remove(record);
+    }
 }
 
 TEST(SocketPeer, TellsTheConnectorFromTheWriter)
