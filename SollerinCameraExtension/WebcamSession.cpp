@@ -8,6 +8,7 @@ namespace sollerin {
 namespace {
 
 constexpr std::size_t sinkQueueSize = 2;
+constexpr std::size_t blackFrame = FrameMemory::slotCount;
 
 VideoSource::Description cameraDescription()
 {
@@ -28,24 +29,23 @@ VideoSource::Description cameraDescription()
 std::expected<std::unique_ptr<WebcamSession>, Webcam::Problem> WebcamSession::create(FileDescriptor sink, pid_t owner,
                                                                                      std::function<void()> onRevoke)
 {
-    auto source = VideoSource::create(cameraDescription());
-    if (!source || !sendPacket(sink.get(), toBytes(webcamDescription())))
+    auto black = FrameMemory::create(1);
+    if (!black || !VideoSource::serverAnswers() || !sendPacket(sink.get(), toBytes(webcamDescription())))
         return std::unexpected(Webcam::Problem::unavailable);
+    fillWithBlack(black->slot(0));
     return std::unique_ptr<WebcamSession>(
-        new WebcamSession(std::move(sink), owner, std::move(source), std::move(onRevoke)));
+        new WebcamSession(std::move(sink), owner, std::move(black), std::move(onRevoke)));
 }
 
-WebcamSession::WebcamSession(FileDescriptor sink, pid_t owner, std::unique_ptr<VideoSource> source,
+WebcamSession::WebcamSession(FileDescriptor sink, pid_t owner, std::unique_ptr<FrameMemory> black,
                              std::function<void()> onRevoke)
     : sink_(std::move(sink))
     , owner_(owner)
-    , source_(std::move(source))
+    , black_(std::move(black))
     , onRevoke_(std::move(onRevoke))
-    , black_(Webcam::bytes, Qt::Uninitialized)
     , lease_(owner, uptime())
     , watch_(sink_.get(), DescriptorWatch::Event::readable, [this] { receive(); })
 {
-    fillWithBlack(black_);
     timer_.repeat(Seconds(Webcam::period), [this] { tick(); });
 }
 
@@ -58,7 +58,9 @@ void WebcamSession::receive()
 
     if (!memory_) {
         memory_ = FrameMemory::open(std::move(packet->attachment));
-        if (!memory_)
+        if (memory_)
+            source_ = VideoSource::create(cameraDescription(), sharedFrames());
+        if (!source_)
             revoke();
     } else if (packet->bytes.size() == sizeof(SinkSample) && queued_.size() < sinkQueueSize) {
         std::memcpy(&queued_.emplace_back(), packet->bytes.constData(), sizeof(SinkSample));
@@ -67,19 +69,28 @@ void WebcamSession::receive()
     }
 }
 
+// The link's slots, then our black frame.
+std::vector<VideoSource::SharedFrame> WebcamSession::sharedFrames() const
+{
+    std::vector<VideoSource::SharedFrame> frames;
+    for (std::size_t slot = 0; slot < FrameMemory::slotCount; ++slot)
+        frames.push_back({memory_->descriptor(), slot * Webcam::bytes, memory_->slot(slot).data()});
+    frames.push_back({black_->descriptor(), 0, black_->slot(0).data()});
+    return frames;
+}
+
 void WebcamSession::tick()
 {
     const double now = uptime();
     if (!lease_.fresh(now))
         last_.reset();
-    if (!lease_.accepts(owner_, now) || !show() || !consume())
+    if (!lease_.accepts(owner_, now) || !show() || !consume() || !release())
         revoke();
 }
 
 bool WebcamSession::show()
 {
-    return source_->publish(last_ ? QByteArrayView(memory_->slot(*last_)) : QByteArrayView(black_),
-                            uptimeNanoseconds());
+    return !source_ || source_->publishShared(last_.value_or(blackFrame), uptimeNanoseconds());
 }
 
 bool WebcamSession::consume()
@@ -91,10 +102,29 @@ bool WebcamSession::consume()
 
     const bool shown =
         sample.slot < FrameMemory::slotCount && lease_.advance(owner_, Webcam::seconds(sample.time), uptime());
-    if (shown)
+    if (shown) {
         last_ = sample.slot;
-    return sendPacket(sink_.get(),
-                      QByteArray(1, std::to_underlying(shown ? SinkReceipt::shown : SinkReceipt::dropped)));
+        held_.set(sample.slot);
+    }
+    return tell({shown ? SinkNotice::Kind::shown : SinkNotice::Kind::dropped, static_cast<std::uint8_t>(sample.slot)});
+}
+
+// Gives the link back the slots that are neither on show nor with a consumer.
+bool WebcamSession::release()
+{
+    for (std::size_t slot = 0; slot < held_.size(); ++slot) {
+        if (!held_.test(slot) || slot == last_ || (source_ && source_->isLent(slot)))
+            continue;
+        held_.reset(slot);
+        if (!tell({SinkNotice::Kind::released, static_cast<std::uint8_t>(slot)}))
+            return false;
+    }
+    return true;
+}
+
+bool WebcamSession::tell(SinkNotice notice)
+{
+    return sendPacket(sink_.get(), {reinterpret_cast<const char*>(&notice), sizeof notice});
 }
 
 void WebcamSession::revoke()

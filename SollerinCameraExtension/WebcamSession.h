@@ -6,6 +6,7 @@
 #include "webcam_shared/SinkStream.h"
 #include "webcam_shared/WebcamLease.h"
 
+#include <bitset>
 #include <expected>
 
 namespace sollerin {
@@ -19,25 +20,29 @@ public:
                                                                                  std::function<void()> onRevoke);
 
 private:
-    WebcamSession(FileDescriptor sink, pid_t owner, std::unique_ptr<VideoSource> source,
-                  std::function<void()> onRevoke);
+    WebcamSession(FileDescriptor sink, pid_t owner, std::unique_ptr<FrameMemory> black, std::function<void()> onRevoke);
 
     void receive();
+    std::vector<VideoSource::SharedFrame> sharedFrames() const;
     void tick();
     bool show();
     bool consume();
+    bool release();
+    bool tell(SinkNotice notice);
     void revoke();
 
     const FileDescriptor sink_;
     const pid_t owner_;
-    const std::unique_ptr<VideoSource> source_;
+    const std::unique_ptr<FrameMemory> black_;
     std::function<void()> onRevoke_;
-    QByteArray black_;
     WebcamLease lease_;
-    // Null until the link starts the sink stream.
+    // Both null until the link starts the sink stream. The source hands out the memory, so it goes first.
     std::unique_ptr<FrameMemory> memory_;
+    std::unique_ptr<VideoSource> source_;
     std::deque<SinkSample> queued_;
     std::optional<std::size_t> last_;
+    // The link's slots that it may not write yet.
+    std::bitset<FrameMemory::slotCount> held_;
     DescriptorWatch watch_;
     Timer timer_;
 };

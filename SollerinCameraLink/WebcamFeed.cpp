@@ -53,7 +53,7 @@ std::expected<void, Webcam::Problem> WebcamFeed::receive(WebcamPacket packet)
     sequence_ = packet.sequence;
     lastSource_ = packet.captured;
     pending_.reset();
-    if (isFresh(packet.captured, now))
+    if (packet.pixels && isFresh(packet.captured, now))
         pending_ = Sample{std::move(packet.pixels), packet.captured};
     return {};
 }

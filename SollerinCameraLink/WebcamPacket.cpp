@@ -21,6 +21,20 @@ bool exact(int descriptor, std::span<char> buffer)
     return true;
 }
 
+// Reads past the pixels of a frame for which there is no room.
+bool skip(int descriptor)
+{
+    // Only the one thread that reads the pipe comes here.
+    static char scratch[65'536];
+    for (qsizetype left = Webcam::bytes; left > 0;) {
+        const qsizetype part = std::min<qsizetype>(left, sizeof scratch);
+        if (!exact(descriptor, {scratch, static_cast<std::size_t>(part)}))
+            return false;
+        left -= part;
+    }
+    return true;
+}
+
 } // namespace
 
 std::expected<WebcamPacket, Webcam::Problem> WebcamPacket::read(int descriptor, FramePool& pool)
@@ -36,8 +50,9 @@ std::expected<WebcamPacket, Webcam::Problem> WebcamPacket::read(int descriptor, 
         return invalid;
     WebcamPacket packet{frame, pool.acquire(), qFromLittleEndian<qint64>(header),
                         qFromLittleEndian<quint64>(header + 8), qFromLittleEndian<quint64>(header + 16)};
-    if (packet.captured < 1 || packet.generation == 0 || packet.sequence == 0 || !packet.pixels ||
-        !exact(descriptor, packet.pixels->pixels))
+    if (packet.captured < 1 || packet.generation == 0 || packet.sequence == 0)
+        return invalid;
+    if (!(packet.pixels ? exact(descriptor, packet.pixels->pixels) : skip(descriptor)))
         return invalid;
     return packet;
 }

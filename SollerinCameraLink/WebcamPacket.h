@@ -13,6 +13,7 @@ struct WebcamPacket {
     static std::expected<WebcamPacket, Webcam::Problem> read(int descriptor, FramePool& pool);
 
     Webcam::PacketKind kind;
+    // Null for a frame that came while every slot was taken: it counts for the order, and is never shown.
     FrameBuffer pixels;
     // Nanoseconds of uptime.
     std::int64_t captured = 0;

@@ -1,9 +1,11 @@
 #include "SollerinCameraLink/WebcamSink.h"
 
+#include "platform/core/Try.h"
 #include "platform/core/UnixSocket.h"
 #include "platform/security/SocketPeer.h"
 #include "webcam_shared/SignedWebcam.h"
 
+#include <cstring>
 #include <thread>
 
 namespace sollerin {
@@ -49,17 +51,35 @@ bool WebcamSink::enqueue(const WebcamFeed::Sample& sample)
     return true;
 }
 
-std::expected<bool, Webcam::Problem> WebcamSink::collectReceipt()
+std::expected<bool, Webcam::Problem> WebcamSink::collectNotices()
 {
-    if (!waitUntilReadable(stream_.get(), Deadline(0s)))
-        return false;
-    const auto receipt = receivePacket(stream_.get(), sizeof(SinkReceipt), Deadline(0s));
-    if (!receipt || !inFlight_)
+    while (waitUntilReadable(stream_.get(), Deadline(0s))) {
+        const auto packet = receivePacket(stream_.get(), sizeof(SinkNotice), Deadline(0s));
+        if (!packet || packet->bytes.size() != sizeof(SinkNotice))
+            return unavailable;
+        SinkNotice notice{};
+        std::memcpy(&notice, packet->bytes.constData(), sizeof notice);
+        TRY(apply(notice));
+    }
+    return std::exchange(taken_, false);
+}
+
+std::expected<void, Webcam::Problem> WebcamSink::apply(SinkNotice notice)
+{
+    using enum SinkNotice::Kind;
+    if (notice.slot >= shown_.size())
         return unavailable;
-    if (receipt->bytes.front() == std::to_underlying(SinkReceipt::shown))
-        onShow_ = inFlight_;
+    if (notice.kind == released) {
+        shown_[notice.slot].reset();
+        return {};
+    }
+    if (!inFlight_ || inFlight_->index != notice.slot || (notice.kind != shown && notice.kind != dropped))
+        return unavailable;
+    if (notice.kind == shown)
+        shown_[notice.slot] = inFlight_;
     inFlight_.reset();
-    return true;
+    taken_ = true;
+    return {};
 }
 
 } // namespace sollerin

@@ -12,8 +12,8 @@ public:
 
     bool isEmpty() const { return !inFlight_; }
     bool enqueue(const WebcamFeed::Sample& sample);
-    // Whether the extension has taken the sample since the last call.
-    std::expected<bool, Webcam::Problem> collectReceipt();
+    // Reads what the extension said since the last call: whether it has taken the sample, and which slots it let go.
+    std::expected<bool, Webcam::Problem> collectNotices();
 
 private:
     explicit WebcamSink(FileDescriptor stream)
@@ -21,10 +21,13 @@ private:
     {
     }
 
+    std::expected<void, Webcam::Problem> apply(SinkNotice notice);
+
     FileDescriptor stream_;
-    // The extension reads these two, so their slots must not be written.
+    bool taken_ = false;
+    // The extension and the webcam's consumers read these, so their slots must not be written.
     FrameBuffer inFlight_;
-    FrameBuffer onShow_;
+    std::array<FrameBuffer, FrameMemory::slotCount> shown_;
 };
 
 } // namespace sollerin

@@ -73,7 +73,7 @@ void feedSink(WebcamSink& sink, WebcamFeed& feed, pid_t parent)
     bool announced = false;
     bool lastWasAvatar = false;
     for (; getppid() == parent; std::this_thread::sleep_for(sinkPace)) {
-        const auto taken = sink.collectReceipt();
+        const auto taken = sink.collectNotices();
         require(taken && feed.alive() && uptime() - drainTime < Webcam::leaseLife);
         if (*taken) {
             drainTime = uptime();

@@ -32,6 +32,9 @@ public:
     {
         const std::lock_guard guard(lock_);
         stopped_ = true;
+        // The start line, which holds the key, may not have been written yet.
+        for (QByteArray& line : lines_)
+            line.fill('\0');
         lines_.clear();
         changed_.notify_one();
     }

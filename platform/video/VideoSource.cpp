@@ -37,6 +37,16 @@ public:
             SPA_POD_Int(stride)));
     }
 
+    // One buffer for each shared frame, in memory that we bring.
+    const spa_pod* sharedBuffers(int stride, int rows, std::size_t frames)
+    {
+        return static_cast<spa_pod*>(spa_pod_builder_add_object(
+            &builder_, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+            SPA_POD_Int(static_cast<int>(frames)), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
+            SPA_POD_Int(stride * rows), SPA_PARAM_BUFFERS_stride, SPA_POD_Int(stride), SPA_PARAM_BUFFERS_dataType,
+            SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)));
+    }
+
     const spa_pod* header()
     {
         return static_cast<spa_pod*>(spa_pod_builder_add_object(
@@ -55,6 +65,10 @@ struct VideoSource::Stream {
     std::shared_ptr<PipeWireConnection> connection;
     int stride;
     int rows;
+    std::vector<SharedFrame> shared;
+    // For each shared frame, the buffer that PipeWire made of it, and whether that buffer is ours to send.
+    std::vector<pw_buffer*> buffers = std::vector<pw_buffer*>(shared.size());
+    std::vector<bool> idle = std::vector<bool>(shared.size());
     pw_stream* handle = nullptr;
     spa_hook listener{};
     std::atomic<pw_stream_state> state = PW_STREAM_STATE_CONNECTING;
@@ -80,8 +94,11 @@ struct VideoSource::Stream {
         for (const auto& [key, value] : description.properties)
             pw_properties_set(properties, qUtf8Printable(key), qUtf8Printable(value));
 
-        static constexpr pw_stream_events events{
-            .version = PW_VERSION_STREAM_EVENTS, .state_changed = stateChanged, .param_changed = parameterChanged};
+        static constexpr pw_stream_events events{.version = PW_VERSION_STREAM_EVENTS,
+                                                 .state_changed = stateChanged,
+                                                 .param_changed = parameterChanged,
+                                                 .add_buffer = addBuffer,
+                                                 .remove_buffer = removeBuffer};
         const PipeWireConnection::Lock lock(*connection);
         handle = pw_stream_new(connection->core(), qUtf8Printable(description.title), properties);
         if (!handle)
@@ -91,7 +108,8 @@ struct VideoSource::Stream {
         Parameters parameters;
         const spa_pod* format = parameters.format(description);
         // As the driver of its graph, the camera moves a frame exactly when it is given one.
-        const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS);
+        const auto flags = static_cast<pw_stream_flags>(
+            PW_STREAM_FLAG_DRIVER | (shared.empty() ? PW_STREAM_FLAG_MAP_BUFFERS : PW_STREAM_FLAG_ALLOC_BUFFERS));
         return pw_stream_connect(handle, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, &format, 1) >= 0;
     }
 
@@ -101,9 +119,60 @@ struct VideoSource::Stream {
         const bool fits = data.data && data.maxsize >= pixels.size();
         if (fits)
             std::memcpy(data.data, pixels.data(), static_cast<std::size_t>(pixels.size()));
-        *data.chunk = {.offset = 0, .size = fits ? static_cast<uint32_t>(pixels.size()) : 0, .stride = stride};
+        stamp(buffer, fits ? static_cast<uint32_t>(pixels.size()) : 0, time);
+    }
+
+    void stamp(spa_buffer& buffer, uint32_t size, std::uint64_t time)
+    {
+        *buffer.datas[0].chunk = {.offset = 0, .size = size, .stride = stride};
         if (void* header = spa_buffer_find_meta_data(&buffer, SPA_META_Header, sizeof(spa_meta_header)))
             *static_cast<spa_meta_header*>(header) = {.pts = static_cast<std::int64_t>(time), .seq = sequence++};
+    }
+
+    // Takes back what the consumers are done with. Under the connection's lock.
+    void collectIdle()
+    {
+        while (pw_buffer* buffer = pw_stream_dequeue_buffer(handle)) {
+            if (const auto frame = frameOf(buffer))
+                idle[*frame] = true;
+        }
+    }
+
+    std::optional<std::size_t> frameOf(const pw_buffer* buffer) const
+    {
+        const auto found = std::ranges::find(buffers, buffer);
+        if (found == buffers.end())
+            return std::nullopt;
+        return static_cast<std::size_t>(found - buffers.begin());
+    }
+
+    // A buffer beyond the shared frames gets the first frame's memory, but it is never sent.
+    static void addBuffer(void* self, pw_buffer* buffer)
+    {
+        auto& stream = *static_cast<Stream*>(self);
+        if (stream.shared.empty() || buffer->buffer->n_datas < 1)
+            return;
+        const auto free = std::ranges::find(stream.buffers, nullptr);
+        const auto frame = static_cast<std::size_t>(free - stream.buffers.begin());
+        const SharedFrame& memory = stream.shared[free == stream.buffers.end() ? 0 : frame];
+        buffer->buffer->datas[0] = {.type = SPA_DATA_MemFd,
+                                    .flags = SPA_DATA_FLAG_READABLE,
+                                    .fd = memory.descriptor,
+                                    .mapoffset = static_cast<uint32_t>(memory.offset),
+                                    .maxsize = static_cast<uint32_t>(stream.stride * stream.rows),
+                                    .data = const_cast<char*>(memory.pixels),
+                                    .chunk = buffer->buffer->datas[0].chunk};
+        if (free != stream.buffers.end())
+            *free = buffer;
+    }
+
+    static void removeBuffer(void* self, pw_buffer* buffer)
+    {
+        auto& stream = *static_cast<Stream*>(self);
+        if (const auto frame = stream.frameOf(buffer)) {
+            stream.buffers[*frame] = nullptr;
+            stream.idle[*frame] = false;
+        }
     }
 
     static void stateChanged(void* self, pw_stream_state, pw_stream_state state, const char*)
@@ -117,7 +186,10 @@ struct VideoSource::Stream {
             return;
         const auto& stream = *static_cast<Stream*>(self);
         Parameters parameters;
-        const spa_pod* needs[] = {parameters.buffers(stream.stride, stream.rows), parameters.header()};
+        const spa_pod* needs[] = {stream.shared.empty()
+                                      ? parameters.buffers(stream.stride, stream.rows)
+                                      : parameters.sharedBuffers(stream.stride, stream.rows, stream.shared.size()),
+                                  parameters.header()};
         pw_stream_update_params(stream.handle, needs, std::size(needs));
     }
 };
@@ -127,10 +199,10 @@ bool VideoSource::serverAnswers()
     return PipeWireConnection::create() != nullptr;
 }
 
-std::unique_ptr<VideoSource> VideoSource::create(const Description& description)
+std::unique_ptr<VideoSource> VideoSource::create(const Description& description, std::vector<SharedFrame> shared)
 {
     auto stream = std::make_unique<Stream>(PipeWireConnection::create(), description.size.width() * bytesPerPixel,
-                                           description.size.height());
+                                           description.size.height(), std::move(shared));
     if (!stream->connection || !stream->connect(description) || !stream->connection->roundTrip())
         return nullptr;
     return std::unique_ptr<VideoSource>(new VideoSource(std::move(stream)));
@@ -164,6 +236,29 @@ bool VideoSource::publish(QByteArrayView pixels, std::uint64_t uptimeNanoseconds
     // A cycle is also what brings used buffers back.
     pw_stream_trigger_process(stream_->handle);
     return true;
+}
+
+bool VideoSource::publishShared(std::size_t frame, std::uint64_t uptimeNanoseconds)
+{
+    const PipeWireConnection::Lock lock(*stream_->connection);
+    if (!hasConsumers())
+        return isAlive();
+    stream_->collectIdle();
+    if (frame < stream_->idle.size() && stream_->idle[frame]) {
+        stream_->idle[frame] = false;
+        pw_buffer* buffer = stream_->buffers[frame];
+        stream_->stamp(*buffer->buffer, static_cast<uint32_t>(stream_->stride * stream_->rows), uptimeNanoseconds);
+        pw_stream_queue_buffer(stream_->handle, buffer);
+    }
+    pw_stream_trigger_process(stream_->handle);
+    return true;
+}
+
+bool VideoSource::isLent(std::size_t frame)
+{
+    const PipeWireConnection::Lock lock(*stream_->connection);
+    stream_->collectIdle();
+    return frame < stream_->buffers.size() && stream_->buffers[frame] && !stream_->idle[frame];
 }
 
 } // namespace sollerin

@@ -4,6 +4,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace sollerin {
 
@@ -20,9 +21,17 @@ public:
         std::map<QString, QString> properties;
     };
 
+    // One whole frame in memory that the consumers may map: its descriptor, where it begins there, and our own view.
+    struct SharedFrame {
+        int descriptor;
+        std::size_t offset;
+        const char* pixels;
+    };
+
     static bool serverAnswers();
-    // Null when there is no server, or it refuses the camera.
-    static std::unique_ptr<VideoSource> create(const Description& description);
+    // Null when there is no server, or it refuses the camera. With shared frames, the consumers read those where they
+    // lie, and `publishShared` sends them; the descriptors must outlive the source.
+    static std::unique_ptr<VideoSource> create(const Description& description, std::vector<SharedFrame> shared = {});
     ~VideoSource();
 
     bool isAlive() const;
@@ -31,6 +40,10 @@ public:
     // Copies one whole frame, top row first, to the consumers; one that is behind misses it. False once the server is
     // gone.
     bool publish(QByteArrayView pixels, std::uint64_t uptimeNanoseconds);
+    // Sends the shared frame of that index, unless the consumers still have it. False once the server is gone.
+    bool publishShared(std::size_t frame, std::uint64_t uptimeNanoseconds);
+    // Whether the consumers may still be reading that shared frame. Until they are done, it must not change.
+    bool isLent(std::size_t frame);
 
 private:
     struct Stream;

@@ -75,6 +75,27 @@ TEST(Character, SpeaksAndBlinksForTheCameraWithoutBeingShown)
     EXPECT_EQ(answers, (std::vector{false, true}));
 }
 
+TEST(Character, SmoothsItsEdgesWhereItsFramesLeaveTime)
+{
+    // Pictures of 540 lines, and the same pose in each still.
+    AvatarQuality::shared().setMode(AvatarQuality::Mode::battery);
+    AvatarStage stage(LocalHost::divu, {.test = true});
+    ASSERT_TRUE(waitUntil([&] { return stage.ready(); }));
+    stage.updateFace({{"noIdle", 1}});
+    ASSERT_EQ(AvatarStage::power().fps, 15);
+
+    stage.post({{"type", "power"}, {"rate", 30}, {"reduce", false}});
+    const auto stepped = still(stage);
+    stage.post({{"type", "power"}, {"rate", 15}, {"reduce", false}});
+    const auto smoothed = still(stage);
+    AvatarQuality::shared().setMode(AvatarQuality::Mode::automatic);
+
+    // Only the pixels along the edges change.
+    const QRect figure(400, 0, 480, 720);
+    EXPECT_GT(changedPixels(stepped, smoothed, figure), 1000);
+    EXPECT_LT(changedPixels(stepped, smoothed, figure), figure.width() * figure.height() / 20);
+}
+
 TEST(Character, MeasuresItsFramesAndReportsAKilledPage)
 {
     AvatarStage stage(LocalHost::zudiva);

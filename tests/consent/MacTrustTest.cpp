@@ -23,6 +23,8 @@ protected:
         store.vault.add = [this](const KeyringItem& item, const QByteArray& bytes) -> Done {
             if (!works())
                 return std::unexpected(KeyringError::locked);
+            if (items.contains(item.account))
+                return std::unexpected(KeyringError::duplicate);
             items[item.account] = bytes;
             return {};
         };
@@ -57,6 +59,9 @@ TEST_F(MacTrustTest, TrustsAClientOnlyWhileBothRecordsAgree)
     EXPECT_EQ(trust.lastStatus(), "invalid");
 
     ASSERT_TRUE(trust.remember("codex"));
+    const QByteArray first = items["codex"];
+    ASSERT_TRUE(trust.remember("codex"));
+    EXPECT_NE(items["codex"], first) << "a new grant draws a new item";
     EXPECT_TRUE(MacTrust(store()).allowed("codex"));
     EXPECT_EQ(trust.status("claude"), "off");
 

@@ -235,6 +235,44 @@ TEST_F(AssistantControl, EachOwnerAnswersItsActions)
     EXPECT_EQ(outcome(codex.call("background")), "busy") << "its sheet is open";
 }
 
+TEST_F(AssistantControl, EachChangeReachesItsOwnerAndShows)
+{
+    InstalledApp app;
+    Assistant codex;
+    codex.await("control_peer", none, recognised);
+    const auto revision = codex.call("meeting_route_status")["revision"];
+
+    // Each change, then what the owner reports, or what the user sees, once it is made.
+    const std::tuple<const char*, Json, std::function<bool()>> changes[] = {
+        {"gpu_configure", {{"maximum", 3}}, [&] { return codex.call("gpu_status")["maximum"] == 3; }},
+        {"meeting_route_select",
+         {{"route", "zoom_workplace"}, {"revision", revision}},
+         [&] { return codex.call("meeting_route_status")["route"] == "zoom_workplace"; }},
+        {"meeting_route_select",
+         {{"route", "local"}, {"revision", revision.get<int>() + 1}},
+         [&] { return codex.call("meeting_route_status")["route"] == "local"; }},
+        {"meeting_route_connect",
+         {{"route", "local"}, {"revision", revision.get<int>() + 2}, {"people", 1}},
+         [&] { return app.shows("Sollerin™ · Meeting rehearsal"); }},
+        {"meeting_room", {{"action", "close"}}, [&] { return codex.call("meeting_route_status")["active"] == false; }},
+        {"screen_open", none, [&] { return app.shows("Presentation controls · Private"); }},
+        {"screen_size", {{"height", 1080}}, [&] { return codex.call("status")["screenHeight"] == 1080; }},
+        {"screen_test", none, [&] { return codex.call("status")["screen"] == "preview"; }},
+        {"screen_blank", none, [&] { return codex.call("status")["screen"] == "blank"; }},
+        {"screen_stop", none, [&] { return codex.call("status")["screenAudience"] == "closed"; }},
+        // The synthetic run of the devices has nothing to show but its answer.
+        {"devices_check", none, nullptr},
+    };
+    for (const auto& [action, params, shown] : changes) {
+        EXPECT_EQ(codex.call(action, params)["ok"], true) << action << ' ' << params;
+        EXPECT_TRUE(!shown || waitUntil(shown)) << action << ' ' << params;
+    }
+
+    // Without a conversation there is no draft to finish or discard.
+    for (const auto* action : {"chat_finish_input", "chat_discard"})
+        EXPECT_EQ(outcome(codex.call(action)), "stale") << action;
+}
+
 TEST_F(AssistantControl, ACallThatIsCancelledWhileItWaitsNeverRuns)
 {
     InstalledApp app;
@@ -273,6 +311,20 @@ TEST_F(AssistantControl, RememberedTrustLivesInTheKeyringAndOutlivesAReinstall)
     codex.await("mac_handover", request, {{"active", true}, {"remembered", true}});
     EXPECT_EQ(outcome(codex.call("mac_handover", {{"action", "withdraw"}})), "ok");
     EXPECT_FALSE(item.exists());
+}
+
+TEST_F(AssistantControl, WithdrawingTheHandoverOfThisMacTakesBackItsSentence)
+{
+    InstalledApp app;
+    Assistant codex;
+    codex.await("mac_handover", {{"action", "request"}}, {{"pending", true}});
+    ASSERT_TRUE(app.press("I consent to the displayed AI assistant controlling Sollerin on this Mac"));
+    ASSERT_TRUE(app.shows("Control handed over. Your assistant can now connect this Mac."));
+
+    ASSERT_TRUE(app.press("Withdraw Consent"));
+    EXPECT_TRUE(app.shows("Ask Codex to connect to this Mac."));
+    EXPECT_FALSE(app.shownText().contains("Control handed over")) << qPrintable(app.shownText());
+    EXPECT_EQ(codex.call("mac_handover", {{"action", "status"}})["scope"], "none");
 }
 
 TEST_F(AssistantControl, TheUserSwitchesLocalControlsOff)

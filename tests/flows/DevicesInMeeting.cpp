@@ -278,6 +278,25 @@ TEST_F(DevicesInMeeting, AHandoverThatNobodyTakesUpExpires)
     }));
 }
 
+TEST_F(DevicesInMeeting, TheAssistantTakesOverRunningDevicesToListenAndLeavesThemRunning)
+{
+    EXPECT_TRUE(onceUndisturbed([] {
+        MeetingClient zoom;
+        zoom.joinOnThePair();
+        InstalledApp app;
+        Assistant codex;
+        if (!commit(codex, soloTest, "devices_commit") || !reaches(app, "devices_status", {{"ready", true}}))
+            return failed(app);
+        const Reply review = codex.call("listening_review");
+        if (!has(review, {{"ready", true}, {"handoffClient", "codex"}}) ||
+            !has(codex.call("listening_commit", {{"ticket", review["ticket"]}}), succeed()) ||
+            !app.shows("Waiting for Codex"))
+            return failed(app);
+        return has(app.request("status"), {{"devices", true}}) && succeeded(codex.call("devices_stop")) &&
+               reaches(app, "status", {{"devices", false}});
+    }));
+}
+
 // A child of a native device session, or a service of the desktop, that dies during it. The session ends with the
 // sentence for its loss, closes the microphone and leaves nothing of the session behind; where nothing of the session
 // needs what died, it carries on. Either way the window still answers and the next session starts.

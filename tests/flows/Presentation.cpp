@@ -62,11 +62,10 @@ TEST(Presentation, TheAudienceSeesTheSlateUntilAPreviewIsPresented)
     EXPECT_TRUE(waitUntil([] { return audience().isNull(); }));
 }
 
-TEST(Presentation, TheAssistantPresentsFromItsStageUntilTheUserStopsIt)
+// The assistant connects through the user's invitation, is handed control and opens its stage; `receipt` is the
+// stage's first answer.
+void handOverTheStage(InstalledApp& app, Assistant& codex, Json& receipt)
 {
-    storePermission(Permission::microphone, PermissionStatus::authorized);
-    InstalledApp app;
-    Assistant codex;
     ASSERT_TRUE(app.press("Connect Codex…"));
     ASSERT_TRUE(app.press("Copy Codex prompt"));
     const QRegularExpression invitation(R"_(instance "(\w+)" and invitation "(\w+)")_");
@@ -80,12 +79,25 @@ TEST(Presentation, TheAssistantPresentsFromItsStageUntilTheUserStopsIt)
     ASSERT_TRUE(app.shows("Hand over control"));
     saveScreenshot("presentation-request");
     ASSERT_TRUE(app.press("I consent to the displayed AI assistant controlling Sollerin on this Mac"));
-    Json receipt = codex.await("stage_open", Json::object(), succeed());
-    const auto act = [&](const QString& verb, const Json& params) {
-        receipt =
-            codex.call(verb, merged({{"stageId", receipt["stageId"]}, {"revision", receipt["revision"]}}, params));
-        EXPECT_TRUE(succeeded(receipt)) << qPrintable(verb) << receipt;
-    };
+    receipt = codex.await("stage_open", Json::object(), succeed());
+}
+
+// A verb of the stage on its latest receipt, which the answer then replaces.
+Reply onStage(Assistant& codex, Json& receipt, const QString& verb, const Json& params = Json::object())
+{
+    receipt = codex.call(verb, merged({{"stageId", receipt["stageId"]}, {"revision", receipt["revision"]}}, params));
+    EXPECT_TRUE(succeeded(receipt)) << qPrintable(verb) << receipt;
+    return receipt;
+}
+
+TEST(Presentation, TheAssistantPresentsFromItsStageUntilTheUserStopsIt)
+{
+    storePermission(Permission::microphone, PermissionStatus::authorized);
+    InstalledApp app;
+    Assistant codex;
+    Json receipt;
+    ASSERT_NO_FATAL_FAILURE(handOverTheStage(app, codex, receipt));
+    const auto act = [&](const QString& verb, const Json& params) { onStage(codex, receipt, verb, params); };
     act("stage_apply",
         {{"section", "agenda"},
          {"title", "What we decide today, and who follows it up"},
@@ -113,6 +125,39 @@ TEST(Presentation, TheAssistantPresentsFromItsStageUntilTheUserStopsIt)
     saveScreenshot("presentation-slide");
     ASSERT_TRUE(app.press("Stop Screen"));
     EXPECT_TRUE(waitUntil([] { return audience().isNull(); }));
+    EXPECT_EQ(codex.call("stage_open")["error"], "denied");
+}
+
+TEST(Presentation, TheAssistantWorksItsStageAndClosingItEndsTheScreen)
+{
+    storePermission(Permission::microphone, PermissionStatus::authorized);
+    InstalledApp app;
+    Assistant codex;
+    Json receipt;
+    ASSERT_NO_FATAL_FAILURE(handOverTheStage(app, codex, receipt));
+
+    for (const auto* title : {"Plan", "Close"})
+        onStage(codex, receipt, "stage_apply", {{"section", "agenda"}, {"title", title}, {"items", {"One", "Two"}}});
+    const int last = receipt["slides"].get<int>() - 1;
+    EXPECT_EQ(onStage(codex, receipt, "stage_slide", {{"action", "previous"}})["index"], last - 1);
+    onStage(codex, receipt, "screen_click", {{"x", 700}, {"y", 100}});
+    onStage(codex, receipt, "screen_type", {{"text", "abc"}});
+    onStage(codex, receipt, "stage_clipboard", {{"action", "copy"}});
+    onStage(codex, receipt, "stage_clipboard", {{"action", "paste"}});
+    EXPECT_THAT(
+        textAt(onStage(codex, receipt, "screen_snapshot", {{"view", "tree"}}), "tree").value_or("").toStdString(),
+        testing::HasSubstr("Notes · abcabc"));
+    // Only the stage itself knows which pages it may open.
+    EXPECT_EQ(codex.call("stage_browser", {{"stageId", receipt["stageId"]},
+                                           {"revision", receipt["revision"]},
+                                           {"url", "https://127.0.0.1/"}})["error"],
+              "invalid");
+    onStage(codex, receipt, "stage_blank");
+    EXPECT_EQ(codex.call("stage_status")["open"], true);
+
+    onStage(codex, receipt, "stage_close");
+    EXPECT_TRUE(app.shows("Screen stopped"));
+    saveScreenshot("presentation-stage-closed");
     EXPECT_EQ(codex.call("stage_open")["error"], "denied");
 }
 

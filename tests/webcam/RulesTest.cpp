@@ -74,6 +74,25 @@ TEST(CameraFrameEncoder, WhatItAcceptsTheLinkReadsBack)
     EXPECT_EQ(WebcamPacket::read(stream.handle(), pool)->kind, stop);
 }
 
+TEST_F(LinkFeed, AFrameWithNoRoomIsReadPastAndNeverShown)
+{
+    std::vector<FrameBuffer> taken;
+    while (auto slot = pool.acquire())
+        taken.push_back(std::move(slot));
+    QTemporaryFile stream;
+    ASSERT_TRUE(stream.open());
+    stream.write(CameraFrameEncoder().header(Webcam::bytes, 100, 3, 100).value() + white + '\1');
+    stream.seek(0);
+
+    auto packet = WebcamPacket::read(stream.handle(), pool);
+    ASSERT_TRUE(packet);
+    EXPECT_FALSE(packet->pixels);
+    ASSERT_TRUE(feed.receive(std::move(*packet)));
+    EXPECT_EQ(nextSample(), "black");
+    EXPECT_FALSE(sendFrame(0, 3, 1)) << "the skipped frame still counts for the order";
+    EXPECT_EQ(WebcamPacket::read(stream.handle(), pool)->kind, heartbeat);
+}
+
 TEST_F(LinkFeed, SendsFreshFramesAndBlackOnceTheyAreStale)
 {
     EXPECT_EQ(nextSample(), "black");

@@ -284,11 +284,15 @@ Reply PracticeRoom::controlMaintenance(const ControlCall& call)
 Reply PracticeRoom::faceTool(const ControlCall& call)
 {
     const bool changes = !call.is("face_status");
-    if (feedActive() ? !liveFeed().ownsFace(*call.peer) : changes && (!call.holds(pairedController_) || hasSheet()))
+    // A realtime session that owns the face speaks for it; otherwise only the paired chat may change it.
+    const bool owned = liveFeed().ownsFace(*call.peer);
+    if (feedActive() && !owned)
+        return denied();
+    if (changes && !owned && (!call.holds(pairedController_) || hasSheet()))
         return denied();
 
     Reply reply = faces_->dispatch(call.action, call.params, faceContext(), uptime());
-    if (changes && succeeded(reply))
+    if (changes && owned && succeeded(reply))
         liveFeed().mark("face");
     updateFacePose();
     return reply;

@@ -23,8 +23,11 @@ void PracticeRoom::refreshTrust()
         if (trustedMac().allowed(client))
             knownTrust_.insert(client);
     }
-    if (trustedMac().pendingWithdrawal())
+    // Shown at once, also at launch, because the user must learn that the keyring still holds the choice.
+    if (trustedMac().pendingWithdrawal()) {
         trustNotice_ = "Access stopped. The saved choice could not be removed from Keychain.";
+        help_->setText(trustNotice_);
+    }
 }
 
 void PracticeRoom::showMacRequest(const Peer& peer)
@@ -136,6 +139,7 @@ void PracticeRoom::dropMacOwner()
 
 void PracticeRoom::forgetThisMac()
 {
+    const bool owned = macOwner_.has_value();
     // Sound and picture stop first, because the keyring can take its time.
     dropMacOwner();
     if (!settings_.checkingRoom) {
@@ -144,8 +148,13 @@ void PracticeRoom::forgetThisMac()
         refreshTrust();
         renderHandoff();
     }
-    if (!trustNotice_.isEmpty())
+    if (!trustNotice_.isEmpty()) {
         help_->setText(trustNotice_);
+    } else if (owned && !live_) {
+        // The window still said that control was handed over.
+        showRestingTexts();
+        updateControls();
+    }
 }
 
 } // namespace sollerin

@@ -40,7 +40,7 @@ export function startLive(view, look) {
     power(message) {
       rate = message.rate > 0 ? message.rate : rate;
       motion.reduce = message.reduce === true;
-      view.setHeight(message.height);
+      view.setPace(rate, message.height);
     },
     pause: ({ value }) => (paused = value === true),
     liveLevel: ({ value }) => motion.setLevel(Number(value) || 0, seconds()),

@@ -1,5 +1,6 @@
 import { PerspectiveCamera, Scene, WebGLRenderer } from "three";
 import { Character, metresPerUnit } from "./character.js";
+import { EdgeFilter } from "./edges.js";
 import { stageMaterial } from "./lighting.js";
 import { roomPicture } from "./paint.js";
 import { mix, scenePoint } from "./shapes.js";
@@ -8,6 +9,10 @@ const cameraDistance = 3200;
 const stillSize = { width: 1280, height: 720 };
 // Wide enough for both arms.
 const figureAspect = 4 / 3;
+// How much drawing, in frames a second times lines squared, still leaves a software driver the time to smooth the
+// edges: that of 540 lines at 15 frames a second. At 720 lines and 30 frames the smoothing would cost the frame rate and
+// the camera's stills the time they need; from 1080 lines on, the still is made smaller, which smooths it as well.
+const smoothedWork = 15 * 540 ** 2;
 
 function release({ geometry, material }) {
   for (const resource of [geometry, material, material?.uniforms.picture.value]) resource?.dispose();
@@ -25,22 +30,30 @@ function hasSoftwareDriver() {
 export class View {
   #renderer;
   #room;
-  #multisampled;
+  #edges;
+  #smoothing = false;
   #character;
   #scene = new Scene();
   #camera = new PerspectiveCamera(20, figureAspect, 1, 2.4);
   #still = Object.assign(document.createElement("canvas"), stillSize).getContext("2d", { alpha: false, willReadFrequently: true });
 
-  constructor(figureCanvas, roomCanvas, { height, edit }) {
-    // Multisampling would halve a software driver's frame rate, which only the editor can afford.
-    this.#multisampled = edit || !hasSoftwareDriver();
-    this.#renderer = new WebGLRenderer({ canvas: figureCanvas, antialias: this.#multisampled, alpha: true });
+  constructor(figureCanvas, roomCanvas, { height, rate, edit }) {
+    // A software driver takes more than half as long again for a multisampled frame, which only the editor can afford;
+    // the live stage smooths the edges afterwards where that fits in its frames.
+    const multisampled = edit || !hasSoftwareDriver();
+    this.#edges = multisampled ? null : new EdgeFilter();
+    this.#renderer = new WebGLRenderer({ canvas: figureCanvas, antialias: multisampled, alpha: true });
     this.#room = Object.assign(roomCanvas, stillSize).getContext("2d", { alpha: false, willReadFrequently: true });
-    this.setHeight(height);
+    this.setPace(rate, height);
   }
 
-  setHeight(height) {
-    if (height !== this.#renderer.domElement.height) this.#renderer.setSize(Math.round(height * figureAspect), height, false);
+  // The frame rate and the height that the stage asks for.
+  setPace(rate, height) {
+    this.#smoothing = this.#edges !== null && rate * height ** 2 <= smoothedWork;
+    if (height === this.#renderer.domElement.height) return;
+    const width = Math.round(height * figureAspect);
+    this.#renderer.setSize(width, height, false);
+    this.#edges?.setSize(width, height);
   }
 
   dress(recipe) {
@@ -62,7 +75,8 @@ export class View {
     this.#camera.fov = (360 / Math.PI) * Math.atan(span / 2 / cameraDistance);
     this.#camera.updateProjectionMatrix();
     this.#character.apply(pose);
-    this.#renderer.render(this.#scene, this.#camera);
+    if (this.#smoothing) this.#edges.render(this.#renderer, this.#scene, this.#camera);
+    else this.#renderer.render(this.#scene, this.#camera);
 
     const gl = this.#renderer.getContext();
     gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
@@ -72,8 +86,8 @@ export class View {
   still() {
     const width = stillSize.height * figureAspect;
     this.#still.drawImage(this.#room.canvas, 0, 0);
-    // Half a pixel off, each pixel is the mean of four, which takes the steps out of the edges.
-    const offset = this.#multisampled ? 0 : 0.5;
+    // Half a pixel off, each pixel is the mean of four, which softens the stairs of a picture that has them.
+    const offset = this.#edges && !this.#smoothing ? 0.5 : 0;
     this.#still.drawImage(this.#renderer.domElement, (stillSize.width - width) / 2 + offset, offset, width, stillSize.height);
     return this.#still.canvas.toDataURL("image/jpeg", 0.9).split(",")[1];
   }

@@ -21,7 +21,7 @@ void fuzzOne(const QByteArray& input)
     WebcamFeed feed(black, [] { return 1'000'000; });
     while (auto packet = WebcamPacket::read(stream.get(), pool)) {
         const bool isFrame = packet->kind == Webcam::PacketKind::frame;
-        if (isFrame && (packet->captured < 1 || !packet->pixels))
+        if (isFrame && packet->captured < 1)
             std::abort();
         if (!feed.receive(std::move(*packet)) || !feed.next())
             return;
