@@ -197,6 +197,8 @@ TEST_F(DevicesInMeeting, ASoloTurnRunsFromTheUsersConsentToABargeInAndTheWithdra
 TEST_F(DevicesInMeeting, AHandoverAsksForTheMicrophoneAndThenForAccessibility)
 {
     EXPECT_TRUE(onceUndisturbed([] {
+        // A try before this one may have answered the prompts, and the Accessibility prompt is shown only once.
+        Defaults::standard().removeAll();
         for (const auto permission : {Permission::accessibility, Permission::microphone})
             storePermission(permission, PermissionStatus::notDetermined);
         MeetingClient zoom;
