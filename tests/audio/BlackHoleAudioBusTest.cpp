@@ -164,6 +164,13 @@ TEST_F(PairBus, ACaptureIsValidOnlyOnceFinishedAndRefusalsChangeNothing)
     audio->finishSpeaker(stamp);
     EXPECT_TRUE(audio->speakerValid(stamp));
     EXPECT_FALSE(audio->firstLoss());
+
+    ASSERT_TRUE(bus->setInterruptionMonitoring(true));
+    const auto heardWhileSpeaking = audio->openSpeaker(100).value();
+    audio->finishSpeaker(heardWhileSpeaking);
+    EXPECT_TRUE(audio->speakerValid(heardWhileSpeaking));
+    EXPECT_TRUE(bus->setInterruptionMonitoring(false));
+    EXPECT_FALSE(audio->speakerValid(heardWhileSpeaking)) << "the monitor's capture is no turn";
 }
 
 TEST_F(PairBus, ALiveSessionStreamsBothWaysExtendsWithinItsLimitAndEndsWithoutALoss)
