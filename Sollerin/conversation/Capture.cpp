@@ -24,6 +24,12 @@ QString meter(double level)
     return QString(lit, u'▮') + QString(meterBars - lit, u'▯');
 }
 
+// The hint wraps as one phrase below the meter, never inside "Session left 4:59" or "Stop cancels.".
+QString unbroken(QString text)
+{
+    return text.replace(u' ', QChar(0x00A0));
+}
+
 } // namespace
 
 void LiveVoice::listen()
@@ -249,10 +255,17 @@ void LiveVoice::inputLevel(double level)
     trySwitchWhileQuiet();
     if (phase_ != Phase::listening)
         return;
-    const auto left = soloSecondsLeft();
-    const QString hint = left ? QString::asprintf("Session left %d:%02d · Stop cancels.", *left / 60, *left % 60)
-                              : "Pause to send. Stop cancels.";
-    panel_.detail->setText((remoteInput() ? "Virtual speaker   " : "Mac mic   ") + meter(level) + "    ·    " + hint);
+    panel_.detail->setText(
+        levelLine(remoteInput() ? MeterInput::virtualSpeaker : MeterInput::microphone, level, soloSecondsLeft()));
+}
+
+QString LiveVoice::levelLine(MeterInput input, double level, std::optional<int> secondsLeft)
+{
+    const QString hint =
+        secondsLeft ? QString::asprintf("Session left %d:%02d · Stop cancels.", *secondsLeft / 60, *secondsLeft % 60)
+                    : "Pause to send. Stop cancels.";
+    return (input == MeterInput::virtualSpeaker ? "Virtual speaker   " : "Mac mic   ") + meter(level) + "    ·    " +
+           unbroken(hint);
 }
 
 void LiveVoice::captured(int capture, const std::expected<QByteArray, CaptureFailure>& result)

@@ -193,6 +193,9 @@ public:
     const std::optional<QString>& listeningFailure() const { return listeningFailure_; }
     std::optional<int> soloSecondsLeft() const;
     Json addressingStatus() const;
+    enum class MeterInput { microphone, virtualSpeaker };
+    // The detail line while listening: the input, its level as bars, and the hint for the time left.
+    static QString levelLine(MeterInput input, double level, std::optional<int> secondsLeft);
 
     // Replies
     struct ReplyParts {

@@ -292,6 +292,7 @@ void ReceiverSettings::enter(Phase phase, const QString& reason)
     phase_ = phase;
     reason_ = reason;
     ++revision_;
+    notify(changed);
 }
 
 void ReceiverSettings::hold(ReceiverFailure failure)

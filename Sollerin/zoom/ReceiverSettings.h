@@ -34,6 +34,8 @@ public:
     void readSelfName(const QString& expected, std::function<void(QString)> completion) const;
 
     Phase phase() const { return phase_; }
+    // Called on the main thread after every change of phase, so that what waits for `pending` need not poll.
+    std::function<void()> changed;
     bool pending() const { return isOneOf(phase_, Phase::review, Phase::preparing, Phase::restoring); }
     bool hasPlan() const { return phase_ >= Phase::review && phase_ <= Phase::restoring; }
 

@@ -5,6 +5,8 @@
 #include "platform/core/Bundle.h"
 #include "tests/support/main/Testing.h"
 
+#include <QTextBoundaryFinder>
+
 namespace sollerin {
 namespace {
 
@@ -51,6 +53,33 @@ TEST(ReplyChecks, MakeOneLineOfACopiedReply)
     EXPECT_EQ(LiveVoice::excerptLine("\n one\n\n\u00A0two \n"), "one two");
     for (const QString& text : {QString(" \n"), QString(281, 'a'), "a" + QString(4'096, ' '), QString("a\u200Db")})
         EXPECT_EQ(LiveVoice::excerptLine(text), std::nullopt);
+}
+
+TEST(LevelLine, ShowsTheBarsAndWrapsOnlyBeforeTheWholeHint)
+{
+    using Input = LiveVoice::MeterInput;
+    const struct {
+        Input input;
+        double level;
+        std::optional<int> secondsLeft;
+        QString start, hint;
+    } cases[] = {
+        {Input::microphone, 0.5, std::nullopt, "Mac mic   ▮▮▮▮▮▮▯▯▯▯▯▯", "Pause to send. Stop cancels."},
+        {Input::microphone, 1, 299, "Mac mic   ▮▮▮▮▮▮▮▮▮▮▮▮", "Session left 4:59 · Stop cancels."},
+        {Input::virtualSpeaker, 0, 61, "Virtual speaker   ▯▯▯▯▯▯▯▯▯▯▯▯", "Session left 1:01 · Stop cancels."},
+    };
+    for (const auto& row : cases) {
+        const QString line = LiveVoice::levelLine(row.input, row.level, row.secondsLeft);
+        const QString shown = QString(line).replace(QChar(0x00A0), u' ');
+        EXPECT_EQ(shown, row.start + "    ·    " + row.hint) << shown.toStdString();
+
+        const auto hintStart = line.size() - row.hint.size();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+        qsizetype lastBreak = 0;
+        while (breaks.toNextBoundary() >= 0 && breaks.position() < line.size())
+            lastBreak = breaks.position();
+        EXPECT_EQ(lastBreak, hintStart) << shown.toStdString();
+    }
 }
 
 TEST(TurnContinuation, SendsOnlyTheNewestPartOnceTheOldOneIsWithdrawn)

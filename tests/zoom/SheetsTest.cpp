@@ -59,6 +59,10 @@ public:
 
 class ReceiverSettingsTest : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        settings.changed = [this] { told.push_back(settings.phase()); };
+    }
     Reply ask(const QString& action, const DeviceStartPeer& peer = codexPeer)
     {
         const Json request{{"action", action}, {"revision", status()["revision"]}};
@@ -97,6 +101,8 @@ protected:
     std::shared_ptr<std::atomic<double>> skipped = std::make_shared<std::atomic<double>>(0);
     bool authorized = true;
     ReceiverSettings settings{&window, zoom, [skipped = skipped] { return uptime() + *skipped; }};
+    // The phases as the owner was told of them.
+    std::vector<Phase> told;
 };
 
 TEST_F(ReceiverSettingsTest, RestoresOnlyWhatItSwitchedOnceTheMeetingHasGone)
@@ -113,6 +119,8 @@ TEST_F(ReceiverSettingsTest, RestoresOnlyWhatItSwitchedOnceTheMeetingHasGone)
     EXPECT_EQ(settled(), "restored verified");
     EXPECT_EQ(zoom->devices, (ReceiverPair{"BlackHole 2ch", "Speakers"}));
     EXPECT_EQ(zoom->choices, 2);
+    EXPECT_EQ(told, (std::vector{Phase::review, Phase::preparing, Phase::prepared, Phase::active, Phase::waiting,
+                                 Phase::restoring, Phase::restored}));
 }
 
 TEST_F(ReceiverSettingsTest, LeavesAnotherMeetingAndTheUsersOwnChoiceAlone)

@@ -152,7 +152,12 @@ LiveAccess& PracticeRoom::paidAccess()
 
 ReceiverSettings& PracticeRoom::receiver()
 {
-    return madeOnce(receiver_, window());
+    if (!receiver_) {
+        receiver_ = std::make_unique<ReceiverSettings>(window());
+        // The meeting path is free again as soon as a setup is no longer pending, not only at the next tick.
+        receiver_->changed = lifetime_.guard([this] { routeButton_->setEnabled(!routeBusy()); });
+    }
+    return *receiver_;
 }
 
 SDKPreference& PracticeRoom::sdkPreference()
