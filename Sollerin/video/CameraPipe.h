@@ -2,6 +2,7 @@
 
 #include "Sollerin/video/AvatarDestination.h"
 #include "Sollerin/video/CameraFrameEncoder.h"
+#include "Sollerin/video/CameraLinkInput.h"
 #include "platform/core/ChildProcess.h"
 #include "platform/core/Pipes.h"
 #include "platform/core/SerialQueue.h"
@@ -23,15 +24,9 @@ public:
 
 private:
     // The link's input with the thread that writes to it. A write may block, so this outlives the pipe when it must.
-    // Everything but the queue belongs to that thread.
+    // The link belongs to that thread.
     struct Input {
-        bool write(const QByteArray& header, const QByteArray& pixels);
-        // Sends the stop byte and gives the link a moment to read what it was lent.
-        void close();
-
-        FileDescriptor pipe;
-        // The pixels of the last frames, whose pages the link may still be reading.
-        std::vector<QByteArray> lent;
+        CameraLinkInput link;
         SerialQueue queue{"sollerin.camera-pipe"};
     };
 

@@ -1,4 +1,5 @@
 #include "Sollerin/video/CameraFrameEncoder.h"
+#include "Sollerin/video/CameraLinkInput.h"
 #include "Sollerin/video/CameraService.h"
 #include "Sollerin/video/OutputWatch.h"
 #include "SollerinCameraLink/WebcamSink.h"
@@ -8,7 +9,9 @@
 #include "webcam_shared/WebcamLease.h"
 
 #include <QTemporaryFile>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <thread>
 
 using namespace sollerin;
 using enum Webcam::PacketKind;
@@ -121,6 +124,33 @@ TEST_F(LinkFeed, RefusesDisorderAndTakesNoFrameForAHeartbeat)
     ASSERT_TRUE(sendFrame(0, 4, 6));
     now += 50 * millisecond;
     EXPECT_EQ(nextSample(), "dead");
+}
+
+// The link reads a frame's pages from our memory after the write that lent them has returned, so the frame must stay
+// whole even when the application lets go of it and its memory is used for the next one.
+TEST(CameraLinkInput, KeepsALentFrameUntilTheLinkHasReadIt)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const FileDescriptor link(ends[0]);
+    CameraLinkInput input{FileDescriptor(ends[1])};
+    // What is still in the pipe once the write has returned: the pipe's room, less a page or two, since the frame's
+    // pixels need not begin at the start of a page.
+    const int inPipe = fcntl(ends[1], F_GETPIPE_SZ) - 8192;
+    // Freeing a block of this size makes the allocator keep the next ones for reuse instead of unmapping them.
+    QByteArray(Webcam::bytes, '\0').clear();
+
+    QByteArray first(Webcam::bytes, 'A');
+    const QByteArray header(1, '\3');
+    std::thread writer([&] { EXPECT_TRUE(input.write(header, first)); });
+    const auto head = readExactly(link.get(), 1 + Webcam::bytes - inPipe, Deadline(60s));
+    writer.join();
+    first.clear();
+    const QByteArray second(Webcam::bytes, 'B');
+    const auto tail = readExactly(link.get(), inPipe, Deadline(60s));
+    ASSERT_TRUE(head && tail);
+    EXPECT_EQ(tail->count('A'), inPipe) << "the link read the next frame's pixels";
+    EXPECT_EQ(second.count('B'), Webcam::bytes);
 }
 
 // A slot that the webcam shows is not written again before the extension gives it back; one that it dropped is free at
