@@ -51,11 +51,11 @@ bool BlackHoleAudioBus::stopMonitoring()
         closeTurn(Route::speaker);
         session_.reset();
     }
-    if (monitoring_ && openTurns().size() == 2) {
-        if (!closeTurn(Route::speaker))
-            return false;
+    if (monitoring_ && openTurns().size() == 2 && !closeTurn(Route::speaker))
+        return false;
+    // A capture that ended while the AI was speaking is no turn of its own.
+    if (monitoring_)
         finished_.reset();
-    }
     monitoring_ = false;
     return true;
 }

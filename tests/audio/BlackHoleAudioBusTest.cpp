@@ -85,6 +85,27 @@ TEST_F(PairBus, PlaysWhatWasWrittenAndTakesNothingAfterAGap)
     EXPECT_FALSE(audio->firstLoss());
 }
 
+TEST_F(PairBus, KeepsItsLeaseAgainstEveryOtherRecordAndEndsWithItsRelease)
+{
+    const QByteArray held = bus->read("slst").value();
+    const auto changed = [&](int offset, char value) {
+        QByteArray record = held;
+        record[offset] = value;
+        return record;
+    };
+    const QByteArray refused[] = {changed(0, 2), changed(4, 4),        changed(5, 1),
+                                  changed(4, 1), changed(8, ~held[8]), held.left(15)};
+    for (const QByteArray& record : refused)
+        EXPECT_FALSE(bus->set("slls", record)) << record.toHex().toStdString();
+    EXPECT_FALSE(bus->set("slmw", held));
+    EXPECT_EQ(bus->read("slst"), held);
+
+    EXPECT_TRUE(bus->set("slls", changed(4, 0)));
+    EXPECT_FALSE(bus->read("slst"));
+    EXPECT_FALSE(bus->set("slls", changed(4, 0)));
+    EXPECT_FALSE(bus->set("slls", held)) << "a confirmed bus is spent once released";
+}
+
 TEST_F(PairBus, VerifiesEveryFiftyMillisecondsAndGoesSilentWhenItsOwnerStalls)
 {
     ASSERT_TRUE(audio->write(frames(4096), audio->openMic().value()));
@@ -164,6 +185,13 @@ TEST_F(PairBus, ACaptureIsValidOnlyOnceFinishedAndRefusalsChangeNothing)
     audio->finishSpeaker(stamp);
     EXPECT_TRUE(audio->speakerValid(stamp));
     EXPECT_FALSE(audio->firstLoss());
+
+    ASSERT_TRUE(bus->setInterruptionMonitoring(true));
+    const auto heardWhileSpeaking = audio->openSpeaker(100).value();
+    audio->finishSpeaker(heardWhileSpeaking);
+    EXPECT_TRUE(audio->speakerValid(heardWhileSpeaking));
+    EXPECT_TRUE(bus->setInterruptionMonitoring(false));
+    EXPECT_FALSE(audio->speakerValid(heardWhileSpeaking)) << "the monitor's capture is no turn";
 }
 
 TEST_F(PairBus, ALiveSessionStreamsBothWaysExtendsWithinItsLimitAndEndsWithoutALoss)

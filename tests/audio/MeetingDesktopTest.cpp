@@ -1,4 +1,5 @@
 #include "Sollerin/audio/BlackHoleAudioBus.h"
+#include "Sollerin/audio/DriverProtocol.h"
 #include "Sollerin/audio/MicPlayback.h"
 #include "Sollerin/audio/SpeakerTurn.h"
 #include "Sollerin/audio/SystemDeviceBus.h"
@@ -163,6 +164,24 @@ TEST_P(OnEachBus, ARemovedDeviceEndsTheReply)
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, OnEachBus, testing::Values(Provider::native, Provider::compatibility));
+
+TEST(OwnDriver, ADeviceThatTheUserMadeADefaultIsNoEndpoint)
+{
+    const auto bus = SystemDeviceBus::create();
+    ASSERT_TRUE(bus);
+    const auto makeDefault = [](const char* role, const QString& node) {
+        const QStringList arguments{"0", role, QString(R"({"name":"%1"})").arg(node)};
+        return runBounded(Command{"/usr/bin/pw-metadata", arguments}.grantDesktop(), {.timeout = 10s}).has_value();
+    };
+    for (const auto& [name, role, usual] : {std::tuple{"mic", "default.audio.source", "desk-microphone"},
+                                            std::tuple{"speaker", "default.audio.sink", "desk-speakers"}}) {
+        EXPECT_TRUE(bus->endpoint(name)) << name;
+        ASSERT_TRUE(makeDefault(role, driver::uidPrefix + QString(name)));
+        EXPECT_TRUE(waitUntil([&] { return !bus->endpoint(name); })) << name;
+        ASSERT_TRUE(makeDefault(role, usual));
+        EXPECT_TRUE(waitUntil([&] { return bus->endpoint(name).has_value(); })) << name;
+    }
+}
 
 TEST(CompatibilityPair, ASecondListenerOrAChangedRouteEndsTheReply)
 {

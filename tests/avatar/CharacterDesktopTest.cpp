@@ -75,6 +75,34 @@ TEST(Character, SpeaksAndBlinksForTheCameraWithoutBeingShown)
     EXPECT_EQ(answers, (std::vector{false, true}));
 }
 
+// The first row of the column, from the collar down, that shows zudiva's blue jacket.
+int jacketTop(const QImage& still, int x)
+{
+    for (int y = 300; y < still.height(); ++y) {
+        const auto color = still.pixelColor(x, y);
+        if (std::abs(color.hue() - 220) < 25 && color.saturation() > 90)
+            return y;
+    }
+    return still.height();
+}
+
+TEST(Character, ShrugsWithItsShouldersAndNotOnlyItsSleeves)
+{
+    // The sleeve's top, and the cloth over the shoulder just inside it.
+    constexpr int sleeve = 380;
+    constexpr int shoulder = 420;
+    AvatarStage stage(LocalHost::zudiva, {.test = true});
+    ASSERT_TRUE(waitUntil([&] { return stage.ready(); }));
+    stage.updateFace({{"noIdle", 1}});
+    const auto rest = still(stage);
+    stage.updateFace({{"noIdle", 1}, {"shrug", 1}});
+    const auto shrugging = still(stage);
+
+    const int sleeveRise = jacketTop(rest, sleeve) - jacketTop(shrugging, sleeve);
+    EXPECT_GT(sleeveRise, 20);
+    EXPECT_GT(jacketTop(rest, shoulder) - jacketTop(shrugging, shoulder), 0.8 * sleeveRise);
+}
+
 TEST(Character, SmoothsItsEdgesWhereItsFramesLeaveTime)
 {
     // Pictures of 540 lines, and the same pose in each still.

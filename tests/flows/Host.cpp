@@ -45,6 +45,12 @@ TEST_F(Host, ThePortraitIsTunedFromItsSheets)
     saveScreenshot("host-portrait-sheet");
     ASSERT_TRUE(app.press("Save"));
     EXPECT_TRUE(waitUntil([] { return Defaults::standard().contains("studio2D.v1.divu"); }));
+    saveScreenshot("host-room-2d");
+
+    ASSERT_TRUE(app.press("Voice…"));
+    ASSERT_TRUE(app.shows("Divu · Voice & quality"));
+    saveScreenshot("host-voice-sheet");
+    ASSERT_TRUE(app.press("Cancel"));
 
     ASSERT_TRUE(app.press("GPU quality and automatic limits"));
     ASSERT_TRUE(app.shows("Ranges use frame timing"));

@@ -178,6 +178,10 @@ TEST(MeetingMedia, HoldsSpeechUnlessFreshEvidenceShowsAnOpenMicrophone)
     const Json compact{{"action", "configure"}, {"style", "compact"}, {"revision", 1}};
     EXPECT_EQ(media.dispatch(compact, {}, {})["revision"], 2);
     EXPECT_EQ(media.dispatch(compact, {}, {})["error"], "stale");
+    for (const Json& malformed : {Json{{"action", "status"}, {"revision", 2}}, merged(compact, {{"revision", true}}),
+                                  merged(compact, {{"style", "large"}}), Json::object()})
+        EXPECT_EQ(media.dispatch(malformed, {}, {})["error"], "invalid") << malformed;
+    EXPECT_EQ(media.dispatch({{"action", "status"}}, {}, {})["participants"], 0);
     EXPECT_EQ(MeetingMedia(defaults).style(), "compact");
 }
 

@@ -170,6 +170,33 @@ TEST_F(ReceiverSettingsTest, NothingIsSwitchedWithoutTimeAndAuthority)
     EXPECT_EQ(zoom->choices, 0);
 }
 
+TEST_F(ReceiverSettingsTest, AMalformedOrOutdatedRequestChangesNothing)
+{
+    const Json revision = status()["revision"];
+    const std::pair<Json, const char*> refusals[] = {
+        {{{"action", "status"}, {"revision", revision}}, "invalid"},
+        {{{"revision", revision}}, "invalid"},
+        {{{"action", "prepare"}, {"revision", revision}, {"people", 2}}, "invalid"},
+        {{{"action", "prepare"}, {"revision", revision}, {"autoRestore", 1}}, "invalid"},
+        {{{"action", "prepare"}, {"revision", true}}, "stale"},
+        {{{"action", "prepare"}, {"revision", revision.get<double>() + 1.5}}, "stale"},
+        {{{"action", "prepare"}, {"revision", revision.get<int>() + 1}}, "stale"},
+        {{{"action", "prepare"}}, "stale"},
+        {{{"action", "switch"}, {"revision", revision}}, "stale"},
+    };
+    for (const auto& [request, refusal] : refusals)
+        EXPECT_EQ(errorOf(settings.dispatch(request, codexPeer, true, [] { return true; })), refusal) << request;
+    EXPECT_EQ(errorOf(settings.dispatch({{"action", "status"}}, codexPeer, true, [] { return false; })), "denied");
+    EXPECT_EQ(status()["revision"], revision);
+    EXPECT_EQ(status()["phase"], "idle");
+    EXPECT_FALSE(ui::attachedSheet(&window));
+
+    ask("prepare");
+    EXPECT_EQ(errorOf(ask("withdraw", otherCodexPeer)), "denied");
+    EXPECT_EQ(ask("withdraw")["phase"], "withdrawn");
+    EXPECT_EQ(ask("withdraw")["phase"], "withdrawn");
+}
+
 TEST(SDKPreference, IsSavedOnlyWithTheBoxTickedAndReadOnlyInItsExactForm)
 {
     ui::Window window("Room", {800, 600});

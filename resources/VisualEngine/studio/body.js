@@ -1,11 +1,13 @@
 // Neck, clothes and arms.
 import { CapsuleGeometry, Color, DoubleSide, Mesh, MeshLambertMaterial } from "three";
 import { torsoArea, torsoTexture } from "./paint.js";
-import { Joint, ellipsoid, interpolate, mix, rise, scenePoint, sheet, steps } from "./shapes.js";
+import { Joint, ellipsoid, fade, interpolate, mix, rise, scenePoint, sheet, steps } from "./shapes.js";
 
 // Height, half width and half depth.
 const torsoSections = [[688, 50, 46], [718, 112, 74], [752, 214, 102], [790, 304, 124], [850, 346, 146], [960, 316, 168], [1250, 285, 156], [1500, 290, 150]];
 const spineZ = -30;
+// How far a full shrug lifts the sleeves and the cloth over the shoulders.
+export const shoulderRise = 46;
 // Height, then the distance from the middle of the inner and the outer edge.
 const lapelEdges = [[704, 84, 92], [760, 100, 146], [830, 102, 184], [846, 101, 160], [862, 99, 192], [1000, 66, 138], [1220, 0, 4]];
 const collarEdges = [[690, 84, 92], [730, 76, 116], [780, 38, 112], [812, 2, 100], [830, 42, 92], [866, 76, 78]];
@@ -29,7 +31,9 @@ function torso(recipe, build) {
   });
   const opening = [[80, 660], ...lapelEdges.map(([y, inner]) => [inner + 4, y])];
   const map = torsoTexture(recipe, opening, (recipe.collar ? [lapelEdges, collarEdges] : [lapelEdges]).map(outline));
-  return new Mesh(sheet(rows, { closed: true }), new MeshLambertMaterial({ map }));
+  // Only the cloth over the shoulders rises with the sleeves; the chest with its lapels and the neck stay put.
+  const shoulders = ({ at: [x, y] }) => [0, -shoulderRise * rise(200 * build, 300 * build, Math.abs(x)) * fade(880, 1100, y), 0];
+  return new Mesh(sheet(rows, { closed: true, morphs: { shoulders } }), new MeshLambertMaterial({ map }));
 }
 
 // A lapel or a collar: a padded piece of cloth that lies on the chest.

@@ -1,11 +1,14 @@
 import { Group } from "three";
-import { buildBody } from "./body.js";
+import { buildBody, shoulderRise } from "./body.js";
 import { buildHair } from "./hair.js";
 import { buildHead } from "./head.js";
 import { eyeballSize } from "./paint.js";
 import { Joint, clamp, mix, rise } from "./shapes.js";
 
 export const metresPerUnit = 0.0005;
+
+// In shares of a full shrug: the sleeves and the torso's shoulders move together, so that no sleeve stands out.
+const shoulderLift = (pose) => (46 * pose.shrug - 26 * pose.drop + 8 * pose.breath) / shoulderRise;
 
 // Most cues play at about a third of their range; this lifts those into view and keeps the strongest ones natural.
 const felt = (channel = 0) => channel / (0.5 + 0.7 * channel);
@@ -21,6 +24,7 @@ function morphWeights(pose) {
     tongue,
     blink: mix(droop, 1, blink),
     lower: felt(lower + 0.35 * cheek) * (1 - blink),
+    shoulders: shoulderLift(pose),
   };
   for (const name of ["press", "bite", "cornerL", "cornerR", "browL", "browR", "inner", "knit", "cheek", "nose"]) weights[name] = felt(pose[name]);
   return weights;
@@ -30,7 +34,7 @@ function poseArm({ side, upper, lower, hand, fingers }, pose) {
   const pointing = rise(0, 0.28, side < 0 ? pose.pointL : pose.pointR);
   const offering = rise(0, 0.28, pose.openHands);
   const raised = Math.max(pointing, offering);
-  upper.position.y = upper.userData.restY + 46 * pose.shrug - 26 * pose.drop + 8 * pose.breath;
+  upper.position.y = upper.userData.restY + shoulderRise * shoulderLift(pose);
   upper.rotation.set(-0.25 * raised, 0, side * 0.1);
   lower.rotation.set(-2.45 * raised, side * (0.12 * offering + 0.1 * pointing), 0, "YXZ");
   hand.rotation.set(-0.1 * raised, side * 2.9 * raised, side * (0.25 * offering + 0.75 * pointing), "ZYX");
@@ -51,7 +55,7 @@ export class Character {
     this.head = Joint.at("head", [0, 540, -20]).hold(...parts, ...buildHair(recipe));
     this.chest = Joint.at("chest", [0, 1400, -30]).hold(...body.parts, this.head, ...this.arms.map((arm) => arm.upper));
     for (const { upper } of this.arms) upper.userData.restY = upper.position.y;
-    this.morphing = parts.filter((part) => part.morphTargetDictionary);
+    this.morphing = [...parts, ...body.parts].filter((part) => part.morphTargetDictionary);
 
     this.root = new Group().add(this.chest);
     this.root.name = "character";
