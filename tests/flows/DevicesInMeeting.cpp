@@ -335,10 +335,23 @@ bool carriesOn(const InstalledApp& app, Assistant& codex)
            succeeded(codex.call("devices_stop")) && waitUntil([] { return !hasVideoNode(Webcam::uid); });
 }
 
+// A try that killed the desktop's keyring and then did not hold leaves the desktop without one. The next try starts a
+// new one, with a new password as the desktop's session does, and so without the old one's locked collection.
+bool keyringAnswers()
+{
+    constexpr auto restart = R"(rm -f "${XDG_DATA_HOME:-$HOME/.local/share}/keyrings/login.keyring" &&
+        head -c 18 /dev/urandom | base64 | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1)";
+    return !processesWith("gnome-keyring-daemon").empty() ||
+           (runOnDesktop("env", {"HOME=" + QDir::homePath(), "sh", "-c", restart}) &&
+            runOnDesktop("gdbus", {"wait", "--session", "--timeout", "60", "org.freedesktop.secrets"}));
+}
+
 TEST_P(AKilledChildOfADeviceSession, EndsTheSessionWithItsSentenceOrLeavesItRunning)
 {
     const KilledChild& child = GetParam();
     EXPECT_TRUE(onceUndisturbed([&] {
+        if (std::string_view(child.name) == "keyring" && !keyringAnswers())
+            return false;
         InstalledApp app;
         Assistant codex;
         if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved") ||
