@@ -134,9 +134,9 @@ TEST(CameraLinkInput, KeepsALentFrameUntilTheLinkHasReadIt)
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     const FileDescriptor link(ends[0]);
     CameraLinkInput input{FileDescriptor(ends[1])};
-    // What is still in the pipe once the write has returned: the pipe's room, less a page or two, since the frame's
-    // pixels need not begin at the start of a page.
-    const int inPipe = fcntl(ends[1], F_GETPIPE_SZ) - 8192;
+    // What is still in the pipe once the write has returned: the pipe's room, less a few pages, since the frame's
+    // pixels need not begin at the start of a page and the pipe counts its room in pages.
+    const int inPipe = fcntl(ends[1], F_GETPIPE_SZ) - 16384;
     // Freeing a block of this size makes the allocator keep the next ones for reuse instead of unmapping them.
     QByteArray(Webcam::bytes, '\0').clear();
 
