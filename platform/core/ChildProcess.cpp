@@ -346,8 +346,11 @@ void ChildProcess::endAll()
         if (handle->retired)
             handle->wait(std::chrono::milliseconds(deadline.remainingMilliseconds()));
     }
-    for (const Handle* handle : Handle::registry())
-        handle->killGroup();
+    // As if every owner let go at once.
+    for (const Handle* handle : Handle::registry()) {
+        if (!handle->wait(0s))
+            handle->killGroup();
+    }
 }
 
 std::expected<RunResult, RunFailure> runBounded(Command command, const RunLimits& limits)
