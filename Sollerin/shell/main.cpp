@@ -1,4 +1,5 @@
 #include "Sollerin/shell/entry/Entry.h"
+#include "platform/core/ChildProcess.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     for (int index = 1; index < argc; ++index)
         arguments.append(QString::fromUtf8(argv[index]));
     const int status = sollerin::enter(arguments);
+    sollerin::ChildProcess::endAll();
 
     // Threads that belong to the process as a whole (GPU, sound, speech) still run, so statics must not be destroyed.
     std::fflush(nullptr);

@@ -5,9 +5,12 @@
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +20,8 @@ namespace sollerin {
 namespace {
 
 constexpr auto retireGrace = 1s;
+// The longest grace that a retired child is given, and the wait that asks for it.
+constexpr auto lastGrace = 5s;
 constexpr auto boundedRunGrace = 100ms;
 constexpr int cancelPollMilliseconds = 50;
 
@@ -178,18 +183,39 @@ Command& Command::grantDesktop()
 struct ChildProcess::Handle {
     pid_t pid;
     FileDescriptor exited;
+    std::atomic<bool> retired = false;
 
     explicit Handle(pid_t child)
         : pid(child)
         , exited(static_cast<int>(syscall(SYS_pidfd_open, child, 0)))
     {
+        const std::scoped_lock lock(registryMutex());
+        registry().insert(this);
     }
 
     ~Handle()
     {
+        forget();
         if (!wait(0s))
             killGroup();
         TEMP_FAILURE_RETRY(waitpid(pid, nullptr, 0));
+    }
+
+    // Every child that has not been reaped or let go, for `endChildren`.
+    static std::mutex& registryMutex()
+    {
+        static auto& mutex = *new std::mutex;
+        return mutex;
+    }
+    static std::set<Handle*>& registry()
+    {
+        static auto& handles = *new std::set<Handle*>;
+        return handles;
+    }
+    void forget()
+    {
+        const std::scoped_lock lock(registryMutex());
+        registry().erase(this);
     }
 
     void killGroup() const { ::kill(-pid, SIGKILL); }
@@ -288,6 +314,7 @@ void ChildProcess::retire(Seconds grace) &&
     closePipes();
     if (!handle_)
         return;
+    handle_->retired = true;
     if (grace <= 0s)
         terminate();
     runInBackground([handle = std::move(handle_), grace] {
@@ -303,10 +330,27 @@ void ChildProcess::detach() &&
     closePipes();
     if (!handle_)
         return;
+    handle_->forget();
     runInBackground([handle = std::move(handle_)] {
         while (!handle->wait(24h)) {
         }
     });
+}
+
+void ChildProcess::endAll()
+{
+    // Held to the end, so that no owner on another thread reaps a child and frees its id while it is signalled.
+    const std::scoped_lock lock(Handle::registryMutex());
+    const Deadline deadline(lastGrace);
+    for (const Handle* handle : Handle::registry()) {
+        if (handle->retired)
+            handle->wait(std::chrono::milliseconds(deadline.remainingMilliseconds()));
+    }
+    // As if every owner let go at once.
+    for (const Handle* handle : Handle::registry()) {
+        if (!handle->wait(0s))
+            handle->killGroup();
+    }
 }
 
 std::expected<RunResult, RunFailure> runBounded(Command command, const RunLimits& limits)

@@ -68,6 +68,11 @@ public:
     // Lets the child run on, even past our own exit.
     void detach() &&;
 
+    // Ends what is left of the children as the process itself ends: a retired child is given what is left of a few
+    // seconds' grace, and then every child that still runs and was not detached is killed with its group, as its
+    // owner would have done. The owners and their threads end with the process without a word, so nothing else would.
+    static void endAll();
+
 private:
     struct Handle;
     explicit ChildProcess(std::shared_ptr<Handle> handle);

@@ -1,5 +1,7 @@
 #include "Sollerin/audio/DriverProtocol.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
+#include "platform/core/Folders.h"
 #include "platform/system/Permissions.h"
 #include "tests/support/Assistant.h"
 #include "tests/support/InstalledApp.h"
@@ -70,6 +72,22 @@ TEST(Quitting, LeavesNoHelperRunning)
         EXPECT_TRUE(microphonesClosed());
         return true;
     }));
+}
+
+// The launcher asks the meeting bridge about its kit as it opens, and the user need not wait for the answer.
+TEST(Quitting, EndsAMeetingBridgeThatHasNotAnsweredYet)
+{
+    InstalledApp::install(true);
+    const Bundle app(InstalledApp::bundlePath());
+    writeTestScript(app.program("SollerinZoomBridge"), "exec sleep 611.5");
+    auto launcher =
+        ChildProcess::launch(Command{app.program("Sollerin"), {}, {{"HOME", folders::home()}}}.grantDesktop());
+    ASSERT_TRUE(launcher);
+    ASSERT_TRUE(waitUntil([] { return !processesWith("611.5").empty(); }, 5s));
+
+    launcher->terminate();
+    EXPECT_EQ(launcher->wait(60s), 0);
+    EXPECT_TRUE(waitUntil([] { return processesWith("611.5").empty(); }, 2s));
 }
 
 } // namespace

@@ -82,6 +82,35 @@ TEST(ChildProcess, ARetiredChildThatIgnoresTheRequestIsKilled)
     EXPECT_TRUE(waitUntil([&] { return isGone(pid); }));
 }
 
+// What the process leaves behind when it ends while its children's owners still hold them.
+TEST(ChildProcess, EndingTheProcessEndsEveryChildButADetachedOne)
+{
+    const QTemporaryDir folder;
+    const auto pidOf = [](Command command) {
+        command.output = Command::Stream::pipe;
+        auto child = ChildProcess::launch(command);
+        const QByteArray pid = readSome(child->output.get()).value_or("0").trimmed();
+        return std::pair{std::move(*child), pid};
+    };
+    // A descendant in the child's group, as the speech sandbox and the rehearsal have.
+    auto [owned, descendant] = pidOf(shell("sleep 600 & echo $!; wait"));
+    const QString bounded = folder.filePath("bounded");
+    std::thread([bounded] { (void)runBounded(shell("echo $$ >" + bounded + "; exec sleep 600"), {600s}); }).detach();
+    ASSERT_TRUE(waitUntil([&] { return readFile(bounded, 64).value_or("").endsWith('\n'); }));
+    auto [retired, retiredPid] = pidOf(shell("echo $$; exec >&-; sleep 0.3; touch " + folder.filePath("finished")));
+    std::move(retired).retire(10s);
+    auto [detached, detachedPid] = pidOf(shell("echo $$; exec sleep 600"));
+    std::move(detached).detach();
+
+    ChildProcess::endAll();
+    EXPECT_TRUE(owned.wait(10s));
+    EXPECT_TRUE(waitUntil([&] { return isGone(descendant); }));
+    EXPECT_TRUE(waitUntil([&] { return isGone(*readFile(bounded, 64)); }));
+    EXPECT_TRUE(QFile::exists(folder.filePath("finished")));
+    EXPECT_FALSE(isGone(detachedPid));
+    kill(detachedPid.toInt(), SIGKILL);
+}
+
 TEST(SerialQueue, KeepsOrderAndDropsResultsForAnOwnerThatIsGone)
 {
     std::vector<int> order;

@@ -41,6 +41,17 @@ TEST(CommandLine, EachBuildTakesItsOwnOptions)
         {"--codex-voice 0123456789AB --present-sound", launcher, usageError},
         {"--codex-voice 0123456789AB --sdk-test --turn-limit 10", launcher, usageError},
         {"--codex-voice 0123456789AB --sdk-test --turn-limit 11", usageError, usageError},
+        {"--codex-voice 0123456789AB --sdk-test --turn-limit 01", usageError, usageError},
+        {"--codex-voice 0123456789AB --sdk-test", launcher, usageError},
+        {"--native-listen 0123456789AB", launcher, usageError},
+        {"--check-devices --check", usageError, usageError},
+        {"--check-profile-boundaries x", launcher, usageError},
+        {"--readiness=1", launcher, usageError},
+        {"--check-rehearsal-ui", launcher, usageError},
+        {"--check-conversation-ui x", usageError, usageError},
+        {"--prepare --join", usageError, usageError},
+        {"--meeting-status", meetingStatus, meetingStatus},
+        {"--check-presentation-screen", usageError, checkPresentationScreen},
     };
 
     const QTemporaryDir folder;
