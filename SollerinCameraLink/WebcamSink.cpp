@@ -51,7 +51,7 @@ bool WebcamSink::enqueue(const WebcamFeed::Sample& sample)
     return true;
 }
 
-std::expected<bool, Webcam::Problem> WebcamSink::collectNotices()
+std::expected<std::optional<SinkNotice::Kind>, Webcam::Problem> WebcamSink::collectNotices()
 {
     while (waitUntilReadable(stream_.get(), Deadline(0s))) {
         const auto packet = receivePacket(stream_.get(), sizeof(SinkNotice), Deadline(0s));
@@ -61,7 +61,7 @@ std::expected<bool, Webcam::Problem> WebcamSink::collectNotices()
         std::memcpy(&notice, packet->bytes.constData(), sizeof notice);
         TRY(apply(notice));
     }
-    return std::exchange(taken_, false);
+    return std::exchange(taken_, std::nullopt);
 }
 
 std::expected<void, Webcam::Problem> WebcamSink::apply(SinkNotice notice)
@@ -78,7 +78,7 @@ std::expected<void, Webcam::Problem> WebcamSink::apply(SinkNotice notice)
     if (notice.kind == shown)
         shown_[notice.slot] = inFlight_;
     inFlight_.reset();
-    taken_ = true;
+    taken_ = notice.kind;
     return {};
 }
 

@@ -1,5 +1,5 @@
 // Carries the application's frames from its pipe to the camera extension. It answers "READY" once, "LIVE" for each
-// avatar frame that the extension took, and "ERROR" before it ends on any failure.
+// avatar frame that the extension put on show, and "ERROR" before it ends on any failure.
 
 #include "SollerinCameraLink/WebcamSink.h"
 #include "platform/core/Clock.h"
@@ -78,7 +78,9 @@ void feedSink(WebcamSink& sink, WebcamFeed& feed, pid_t parent)
         if (*taken) {
             drainTime = uptime();
             require(std::exchange(announced, true) || writeAll(STDOUT_FILENO, "READY\n"));
-            require(!lastWasAvatar || writeAll(STDOUT_FILENO, "LIVE\n"));
+            // The application counts a frame as delivered only when the webcam shows it.
+            const bool shown = lastWasAvatar && **taken == SinkNotice::Kind::shown;
+            require(!shown || writeAll(STDOUT_FILENO, "LIVE\n"));
         }
         if (!sink.isEmpty())
             continue;

@@ -24,12 +24,6 @@ QString meter(double level)
     return QString(lit, u'▮') + QString(meterBars - lit, u'▯');
 }
 
-// The hint wraps as one phrase below the meter, never inside "Session left 4:59" or "Stop cancels.".
-QString unbroken(QString text)
-{
-    return text.replace(u' ', QChar(0x00A0));
-}
-
 } // namespace
 
 void LiveVoice::listen()
@@ -264,8 +258,8 @@ QString LiveVoice::levelLine(MeterInput input, double level, std::optional<int> 
     const QString hint =
         secondsLeft ? QString::asprintf("Session left %d:%02d · Stop cancels.", *secondsLeft / 60, *secondsLeft % 60)
                     : "Pause to send. Stop cancels.";
-    return (input == MeterInput::virtualSpeaker ? "Virtual speaker   " : "Mac mic   ") + meter(level) + "    ·    " +
-           unbroken(hint);
+    return wholePhrases((input == MeterInput::virtualSpeaker ? "Virtual speaker   " : "Mac mic   ") + meter(level) +
+                        "    ·    " + hint);
 }
 
 void LiveVoice::captured(int capture, const std::expected<QByteArray, CaptureFailure>& result)

@@ -179,8 +179,8 @@ void LiveVoice::showPairedChat()
         display("Chat connected",
                 "Say “" + wakeName() +
                     "” and your question. Wait for Listening between replies. Stop ends the session.",
-                chat + (ongoingLocal_ ? "  ·  Ongoing personal chat  ·  Mic off until you start."
-                                      : "  ·  Up to 30 minutes or 30 replies."),
+                wholePhrases(chat + (ongoingLocal_ ? "  ·  Ongoing personal chat  ·  Mic off until you start."
+                                                   : "  ·  Up to 30 minutes or 30 replies.")),
                 "Start talking");
     } else if (contextual()) {
         display("Solo Zoom · Contextual replies",

@@ -23,6 +23,20 @@ inline bool microphoneAuthorized()
     return permissionStatus(Permission::microphone) == PermissionStatus::authorized;
 }
 
+// A panel line whose parts are set apart by runs of spaces ("Codex  ·  Ongoing personal chat") wraps between its
+// parts only: a single space joins the words of one part. Each part must fit the narrowest panel, or it breaks
+// inside a word.
+inline QString wholePhrases(QString line)
+{
+    for (qsizetype index = 0; index < line.size(); ++index) {
+        const bool spaced =
+            (index > 0 && line[index - 1] == u' ') || (index + 1 < line.size() && line[index + 1] == u' ');
+        if (line[index] == u' ' && !spaced)
+            line[index] = QChar(0x00A0);
+    }
+    return line;
+}
+
 // As much of a reply as the panel shows.
 inline QString shownReply(const QString& reply)
 {

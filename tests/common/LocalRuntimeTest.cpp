@@ -39,6 +39,50 @@ TEST(MeetingBridge, OnlyTheOfflineKitPassesTheProbe)
     EXPECT_EQ(probe("false", "trap '' TERM; sleep 600", 300ms), "unavailable");
 }
 
+TEST(OfflineRehearsal, HandsOnOnlyACompleteResult)
+{
+    const QTemporaryDir folder;
+    const QString bundle = folder.filePath("Sollerin.app");
+    writeTestFile(bundle + "/Contents/Info.plist", writePropertyList({{"SLEmbeddedRuntime", true}}));
+    fixLaunchSettings(LaunchSettings({}, Bundle(bundle)));
+    ASSERT_TRUE(launchSettings().nodePath);
+    EXPECT_EQ(helper("/bin/true", {}).environment.size(), 4U);
+    writeTestScript(launchSettings().sdkHelper,
+                    R"(echo '{"sdk":"7.2.6.90625","callback":true,"eventSource":"synthetic",)"
+                    R"("mediaInterfaces":true,"canJoin":false}')");
+    writeTestScript(launchSettings().runtimeFile("transcription/recognizer"), "exit 0");
+    for (const char* file : {"desktop/zoom-packets.mjs", "desktop/offline-zoom.mjs", "synthesize.mjs",
+                             "pairing/turns.mjs", "transcription/transcribe.mjs"})
+        writeTestFile(launchSettings().runtimeFile(file), "");
+
+    const QByteArray complete = R"({"offline":true,"scripted":true,"live":false,"recognized":2,"turns":2,)"
+                                R"("verifiedResets":2,"frames":2,"pcmBytes":1,"muted":true,"handRaised":false})";
+    const auto withMember = [&](const QByteArray& member) { return QByteArray(complete).replace(member, ""); };
+    struct Case {
+        QByteArray output;
+        int status;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {complete, 0, true},
+        {complete + QByteArray(1024 - complete.size(), ' '), 0, true},
+        {complete + QByteArray(1025 - complete.size(), ' '), 0, false},
+        {complete, 1, false},
+        {QByteArray(complete).replace(R"("recognized":2)", R"("recognized":3)"), 0, false},
+        {QByteArray(complete).replace(R"("pcmBytes":1)", R"("pcmBytes":0)"), 0, false},
+        {QByteArray(complete).replace(R"("live":false)", R"("live":0)"), 0, false},
+        {withMember(R"(,"handRaised":false)"), 0, false},
+        {"[]", 0, false},
+    };
+    for (const auto& [output, status, accepted] : cases) {
+        const QByteArray script = "process.stdout.write(" +
+                                  QByteArray::fromStdString(Json(output.toStdString()).dump()) +
+                                  "); process.exitCode = " + QByteArray::number(status) + ";";
+        writeTestFile(launchSettings().rehearsal, script);
+        EXPECT_EQ(runRehearsal(), accepted ? std::optional(output) : std::nullopt) << output.toStdString();
+    }
+}
+
 TEST(RoomNumber, TakesNineToElevenPlainDigits)
 {
     EXPECT_EQ(roomNumber("123 4567-8901"), "12345678901");

@@ -64,7 +64,8 @@ bool reaches(const InstalledApp& app, const QString& action, const Json& members
     return waitUntil(settled) && has(reply, members);
 }
 
-bool showsTheHost(const QString& node)
+// Saves the first frame of the host that an outside program gets from that node.
+bool showsTheHost(const QString& node, const QString& screenshot = "devices-webcam")
 {
     const auto consumer = startVideoConsumer(node);
     const Deadline deadline(30s);
@@ -72,7 +73,7 @@ bool showsTheHost(const QString& node)
         const QImage frame = AvatarFeed::image(*bytes);
         const QColor cheek = frame.pixel(640, 380);
         if (cheek.red() > 150 && cheek.red() > cheek.blue() + 30)
-            return frame.save(buildPath("screenshots/devices-webcam.png")) && qGreen(frame.pixel(36, 50)) < 60;
+            return frame.save(buildPath("screenshots/" + screenshot + ".png")) && qGreen(frame.pixel(36, 50)) < 60;
     }
     return false;
 }
@@ -241,7 +242,8 @@ TEST_F(DevicesInMeeting, AKilledAssistantStopsEverything)
         const auto receiver = startVideoConsumer(LiveAvatarOutput::node, {.lastPixelOnly = true});
         codex.begin("chat_next");
         if (!reaches(app, "status", {{"phase", "listening"}}) ||
-            !reaches(app, "devices_status", {{"videoSubscriber", true}}))
+            !reaches(app, "devices_status", {{"videoSubscriber", true}}) ||
+            !showsTheHost(LiveAvatarOutput::node, "devices-obs"))
             return failed(app);
 
         kill(codex.pid(), SIGKILL);

@@ -1,12 +1,14 @@
 #include "Sollerin/video/CameraFrameEncoder.h"
 #include "Sollerin/video/CameraService.h"
 #include "Sollerin/video/OutputWatch.h"
-#include "SollerinCameraLink/WebcamFeed.h"
+#include "SollerinCameraLink/WebcamSink.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/UnixSocket.h"
 #include "tests/support/main/Testing.h"
 #include "webcam_shared/WebcamLease.h"
 
 #include <QTemporaryFile>
+#include <sys/socket.h>
 
 using namespace sollerin;
 using enum Webcam::PacketKind;
@@ -119,6 +121,46 @@ TEST_F(LinkFeed, RefusesDisorderAndTakesNoFrameForAHeartbeat)
     ASSERT_TRUE(sendFrame(0, 4, 6));
     now += 50 * millisecond;
     EXPECT_EQ(nextSample(), "dead");
+}
+
+// A slot that the webcam shows is not written again before the extension gives it back; one that it dropped is free at
+// once, and only a shown frame counts as delivered.
+TEST(WebcamSink, KeepsAShownSlotUntilTheExtensionReleasesIt)
+{
+    using enum SinkNotice::Kind;
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    const FileDescriptor extension(ends[1]);
+    WebcamSink sink{FileDescriptor(ends[0])};
+    FramePool pool(FrameMemory::create());
+    const auto tell = [&](SinkNotice::Kind kind, std::uint8_t slot) {
+        const SinkNotice notice{kind, slot};
+        return sendPacket(extension.get(), {reinterpret_cast<const char*>(&notice), sizeof notice});
+    };
+    // The slot that the pool hands out next, which is the lowest free one.
+    const auto nextFree = [&] { return pool.acquire()->index; };
+
+    EXPECT_EQ(sink.collectNotices(), std::nullopt);
+    ASSERT_TRUE(sink.enqueue({pool.acquire(), 1}));
+    EXPECT_FALSE(sink.enqueue({pool.acquire(), 2})) << "one sample at a time";
+    ASSERT_TRUE(tell(dropped, 0));
+    EXPECT_EQ(sink.collectNotices(), dropped);
+    EXPECT_EQ(nextFree(), 0U);
+
+    ASSERT_TRUE(sink.enqueue({pool.acquire(), 3}));
+    ASSERT_TRUE(tell(shown, 0));
+    EXPECT_EQ(sink.collectNotices(), shown);
+    EXPECT_TRUE(sink.isEmpty());
+    EXPECT_EQ(nextFree(), 1U) << "the webcam's consumers may still read slot 0";
+    ASSERT_TRUE(tell(released, 0));
+    EXPECT_EQ(sink.collectNotices(), std::nullopt);
+    EXPECT_EQ(nextFree(), 0U);
+
+    for (const SinkNotice stray : {SinkNotice{shown, 4}, SinkNotice{released, FrameMemory::slotCount}}) {
+        WebcamSink other{FileDescriptor(dup(ends[0]))};
+        ASSERT_TRUE(tell(stray.kind, stray.slot));
+        EXPECT_EQ(other.collectNotices(), std::unexpected(Webcam::Problem::unavailable)) << int(stray.slot);
+    }
 }
 
 TEST(OutputWatch, ARefusedFrameExplainsTheStopThatFollows)

@@ -132,11 +132,13 @@ int main(int argc, char** argv)
 
     const bool timed = argc > 2;
     const Deadline deadline(Seconds(timed ? std::atof(argv[2]) : 0));
-    std::mt19937 random;
+    // A timed run looks somewhere new each time; the short run of the tests makes the same inputs everywhere.
+    const std::uint32_t start = timed ? std::random_device()() : std::mt19937::default_seed;
+    std::mt19937 random(start);
     long count = 0;
     for (; timed ? !deadline.hasPassed() : count < mutationsInTests; ++count) {
         const QByteArray& seed = seeds[random() % seeds.size()];
         run(mutated(seed, seeds[random() % seeds.size()], random));
     }
-    std::printf("%lld seeds and %ld mutations survived.\n", seeds.size(), count);
+    std::printf("%lld seeds and %ld mutations from start %u survived.\n", seeds.size(), count, start);
 }
