@@ -11,8 +11,13 @@
 
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <poll.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace sollerin {
@@ -178,6 +183,60 @@ TEST_F(ServerTest, VerifiesOnlyTheActionsThatNeedAPeer)
     peer->reset();
     EXPECT_EQ(boolAt(ask(line("{}", "control_peer")), "verified"), false);
     EXPECT_EQ(errorOf(ask(line("{}", "devices_review"))), "denied");
+}
+
+// Runs `work` in a forked copy of this process and turns the main loop until it ends. Answers its exit status.
+int inChild(const std::function<int()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(work());
+    int status = -1;
+    EXPECT_TRUE(waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ServerTest, TrustsOnlyARequestThatTheConnectingProcessWroteAlone)
+{
+    const auto request = line("{}", "control_peer");
+    const auto byChild = *connectTo(path(), SocketKind::stream);
+    ASSERT_EQ(inChild([&] { return writeAll(byChild.get(), request) ? 0 : 1; }), 0);
+    setNonBlocking(byChild.get());
+    EXPECT_EQ(boolAt(*parseJson(answerOn(byChild)), "verified"), false) << "connect, fork, write";
+
+    const auto shared = *connectTo(path(), SocketKind::stream);
+    writeAll(shared.get(), request.first(10));
+    ASSERT_EQ(inChild([&] { return writeAll(shared.get(), request.sliced(10)) ? 0 : 1; }), 0);
+    setNonBlocking(shared.get());
+    EXPECT_EQ(boolAt(*parseJson(answerOn(shared)), "verified"), false) << "one line, two writers";
+
+    EXPECT_EQ(boolAt(ask(request), "verified"), true);
+}
+
+TEST_F(ServerTest, ClosesAConnectionOfAnotherUserUnanswered)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can connect as another user";
+    const QByteArray file = QFile::encodeName(path());
+    const auto request = line("{}");
+    // The folder admits nobody else, so the files are reached as root and the connection is made as "nobody".
+    const int status = inChild([&] {
+        sockaddr_un address{.sun_family = AF_UNIX};
+        std::memcpy(address.sun_path, file.constData(), size_t(file.size()));
+        const int connection = socket(AF_UNIX, SOCK_STREAM, 0);
+        // setfsuid answers the former value, so the second call shows whether the first took hold.
+        if (seteuid(65534) != 0 || (setfsuid(0), setfsuid(0)) != 0)
+            return 2;
+        if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return 3;
+        write(connection, request.constData(), size_t(request.size()));
+        pollfd closed{connection, POLLIN, 0};
+        char byte = 0;
+        // Closed with the request unread, which some kernels report as a reset.
+        return poll(&closed, 1, 60'000) == 1 && read(connection, &byte, 1) <= 0 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(handled, 0);
 }
 
 TEST_F(ServerTest, RefusesSlowHalfClosedOversizedAndSurplusConnections)

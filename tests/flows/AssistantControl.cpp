@@ -114,6 +114,20 @@ TEST_F(AssistantControl, EveryBrokenLinkOfTheChainIsDenied)
     EXPECT_EQ(peerOf(server), denied);
     writeTestFile(script, original);
 
+    // The enrolled Node.js, then another program put in its place, which runs the tool server just as well.
+    auto replaced = server;
+    replaced.executable = folders::home() + "/node";
+    ASSERT_TRUE(QFile::copy(server.executable, replaced.executable));
+    ASSERT_TRUE(enrol(ProgramRole::node, replaced.executable));
+    Assistant(replaced).await("control_peer", none, recognised);
+    const QString changed = replaced.executable + ".new";
+    ASSERT_TRUE(QFile::copy(server.executable, changed));
+    writeTestFile(changed, *readFile(changed, 1 << 28) + '\0');
+    ASSERT_TRUE(QFile::setPermissions(changed, QFile::permissions(server.executable)));
+    ASSERT_EQ(rename(QFile::encodeName(changed), QFile::encodeName(replaced.executable)), 0);
+    Assistant(replaced).await("control_peer", none, denied);
+    ASSERT_TRUE(unenrol(ProgramRole::node, replaced.executable));
+
     for (const auto& [role, program] :
          {std::pair{ProgramRole::codex, executablePath()}, {ProgramRole::node, server.executable}}) {
         Assistant assistant;
