@@ -43,12 +43,6 @@ bool DeviceAudio::acquire()
     return acquired_;
 }
 
-bool DeviceAudio::acquired() const
-{
-    const auto lock = hold();
-    return acquired_;
-}
-
 bool DeviceAudio::owns() const
 {
     const auto lock = hold();

@@ -29,7 +29,6 @@ public:
     [[nodiscard]] std::unique_lock<std::recursive_mutex> hold() const { return std::unique_lock(gate_); }
 
     bool acquire();
-    bool acquired() const;
     bool owns() const;
     // A lease that was lost is never taken again silently.
     bool renew();

@@ -54,12 +54,6 @@ QString rawValue(DeviceLoss loss)
     return rowOf(loss).rawValue;
 }
 
-std::optional<DeviceLoss> deviceLossNamed(const QString& rawValue)
-{
-    const auto row = std::ranges::find_if(rows, [&](const Row& candidate) { return rawValue == candidate.rawValue; });
-    return row == rows.end() ? std::nullopt : std::optional(row->loss);
-}
-
 std::optional<DeviceLoss> pulse(double elapsed, const std::function<bool()>& renew,
                                 const std::function<std::optional<DeviceLoss>()>& cause)
 {

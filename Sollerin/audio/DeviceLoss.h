@@ -31,7 +31,6 @@ enum class DeviceLoss {
 // The sentence for the user.
 QString message(DeviceLoss loss);
 QString rawValue(DeviceLoss loss);
-std::optional<DeviceLoss> deviceLossNamed(const QString& rawValue);
 
 // Judges one beat of a device session, `elapsed` seconds after the one before: nothing when it is healthy. A late beat
 // never renews, so that a lease cannot outlive a stalled application.

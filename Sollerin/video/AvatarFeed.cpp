@@ -43,11 +43,6 @@ std::optional<double> AvatarFeed::badgeSpinner() const
     return std::fmod(std::floor(uptime() * spinnerSteps), spinnerSteps) / spinnerSteps;
 }
 
-QString AvatarFeed::brandSize() const
-{
-    return overlays_.brandSize == BrandSize::standard ? "standard" : "large";
-}
-
 void AvatarFeed::setCustomBrand(const std::shared_ptr<const Brand>& brand)
 {
     if (assign(overlays_.customBrand, brand))

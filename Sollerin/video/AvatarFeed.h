@@ -58,7 +58,6 @@ public:
     std::optional<BadgePlacement> badgePlacement() const;
     std::optional<double> badgeSpinner() const;
 
-    QString brandSize() const;
     const std::optional<Notice>& notice() const { return overlays_.notice; }
     std::optional<AvatarSignalBadge> signalBadge() const { return overlays_.badge; }
     bool showModel() const { return details_.showModel; }
