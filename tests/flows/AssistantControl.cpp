@@ -360,6 +360,7 @@ TEST_F(AssistantControl, LocalControlsStartOnlyInAPrivateFolderAndWhileSwitchedO
     {
         InstalledApp app({.localControls = false});
         EXPECT_TRUE(app.shows("Local assistant controls could not start. Check the private socket directory."));
+        saveScreenshot("local-controls-failed");
         EXPECT_FALSE(app.instance());
     }
     ASSERT_EQ(chmod(folder, 0700), 0);
