@@ -289,6 +289,15 @@ TEST_F(ServerTest, HandsZoomActionsOfStandardSessionsToTheirOwnHandler)
     EXPECT_EQ(ask(request), succeed());
     *peer = delegatedPeer;
     EXPECT_EQ(errorOf(ask(request)), "denied");
+    peer->reset();
+    EXPECT_EQ(errorOf(ask(request)), "denied");
+
+    *peer = codexPeer;
+    std::function<void(Reply)> kept;
+    server.zoomSelfMic = [&](auto, auto, auto, auto, auto reply) { kept = std::move(reply); };
+    EXPECT_EQ(answerOn(send(request)), "") << "a handler that never answers is not waited for";
+    ASSERT_TRUE(kept);
+    kept(succeed());
     EXPECT_EQ(handled, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/InstalledApp.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sollerin {
@@ -349,6 +350,29 @@ TEST_F(AssistantControl, TheUserSwitchesLocalControlsOff)
     ASSERT_TRUE(app.press("Assistant access"));
     codex.await("status", none, {{"error", "unavailable"}});
     EXPECT_TRUE(waitUntil([] { return Defaults::standard().boolean("localControls.disabled") == true; }));
+}
+
+TEST_F(AssistantControl, LocalControlsStartOnlyInAPrivateFolderAndWhileSwitchedOn)
+{
+    const QByteArray folder = QFile::encodeName(folders::privateRuntime());
+    mkdir(folder, 0700);
+    ASSERT_EQ(chmod(folder, 0755), 0);
+    {
+        InstalledApp app({.localControls = false});
+        EXPECT_TRUE(app.shows("Local assistant controls could not start. Check the private socket directory."));
+        saveScreenshot("local-controls-failed");
+        EXPECT_FALSE(app.instance());
+    }
+    ASSERT_EQ(chmod(folder, 0700), 0);
+
+    Defaults::standard().set("localControls.disabled", true);
+    InstalledApp app({.localControls = false});
+    ASSERT_TRUE(app.press("Open control panel"));
+    ASSERT_TRUE(app.press("Privacy"));
+    EXPECT_FALSE(app.instance()) << "switched off in an earlier run";
+    ASSERT_TRUE(app.press("Assistant access"));
+    EXPECT_TRUE(waitUntil([&] { return app.instance().has_value(); }));
+    EXPECT_TRUE(waitUntil([] { return !Defaults::standard().boolean("localControls.disabled"); }));
 }
 
 } // namespace

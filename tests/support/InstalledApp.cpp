@@ -82,7 +82,8 @@ InstalledApp::InstalledApp(const Options& options)
     process_.emplace(ChildProcess::launch(command).value());
     pid_ = process_->pid();
 
-    const auto isUp = [&] { return options.full ? !shownElements().empty() : !request("status").is_null(); };
+    const bool withSocket = !options.full && options.localControls;
+    const auto isUp = [&] { return withSocket ? !request("status").is_null() : !shownElements().empty(); };
     EXPECT_TRUE(pollUntil([&] { return !process_->isRunning() || isUp(); }, patience));
     EXPECT_TRUE(process_->isRunning()) << "the application ended at once";
 }

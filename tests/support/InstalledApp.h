@@ -24,13 +24,15 @@ public:
         QString client = "codex";
         // The full variant, which has a launcher and no control socket.
         bool full = false;
+        // False when the control socket is expected to stay shut, so that a shown window is enough.
+        bool localControls = true;
         std::map<QString, QString> environment;
         // A folder of the test's that the application sees in place of one of the system's. The application then runs
         // in a namespace from which it cannot verify an assistant.
         std::optional<std::pair<QString, QString>> folderInPlaceOf;
     };
 
-    // Returns once the control socket answers, or, in the full variant, once a window is shown.
+    // Returns once the control socket answers, or, without one, once a window is shown.
     InstalledApp();
     explicit InstalledApp(const Options& options);
 
