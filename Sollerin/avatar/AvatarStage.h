@@ -49,7 +49,6 @@ public:
     // An ordinary child widget for the owner to place. Null after `dispose`.
     QWidget* view() const;
     LocalHost host() const { return host_; }
-    bool editing() const { return editing_; }
     bool ready() const { return ready_; }
     bool fittedPortrait() const { return fittedPortrait_; }
     std::int64_t generation() const { return generation_; }

@@ -43,7 +43,7 @@ DeviceController::Selection DeviceController::currentSelection() const
                         .idle = soloIdle(),
                         .address = confirmedAddress_};
     if (!isOn() && selection.usesPair())
-        selection.address = panel_->address();
+        selection.address = panel_->selectedAddress();
     return selection;
 }
 
@@ -166,7 +166,7 @@ Reply DeviceController::assistantStart(const QString& ticket, const ReviewOption
 Reply DeviceController::deviceStatus() const
 {
     const auto shown = currentSelection();
-    const auto address = shown.usesPair() ? panel_->address() : SoloAddressing();
+    const auto address = shown.usesPair() ? panel_->selectedAddress() : SoloAddressing();
     const bool compatibility = panel_->showsCompatibility();
     auto status = succeed({{"route", deviceProviderWords.word(shown.route)},
                            {"active", isOn()},

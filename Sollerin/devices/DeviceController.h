@@ -205,7 +205,12 @@ private:
     void routeChanged();
     void duplexChanged();
     void soloChanged();
+    void changeMic();
+    void addressChanged();
     void testChoiceChanged();
+    void stopAction();
+    void activate();
+    void simulate();
     void editOptions();
     void clearStaging();
     bool runLocalCheck();
@@ -279,6 +284,9 @@ private:
     void commitHandover(const Handoff& target);
     void changeZoomControl();
     void openPrivacy(Permission permission);
+    void openAccessibilitySettings();
+    void setupMicrophone();
+    void revealInstalledApp();
     QString accessWaitingMessage() const;
 
     std::optional<Selection> proposed_;

@@ -185,7 +185,7 @@ void DevicePanel::showDevices(DeviceProviderChoice provider, DeviceSelection dev
         each.box->setChecked(devices.contains(each.device));
 }
 
-SoloAddressing DevicePanel::address() const
+SoloAddressing DevicePanel::selectedAddress() const
 {
     return {addressPicker->currentIndex() == 1 ? SoloAddressing::Mode::contextual : SoloAddressing::Mode::named,
             dyad->isChecked()};

@@ -29,7 +29,7 @@ public:
     bool showsCompatibility() const { return provider() == DeviceProviderChoice::compatibility; }
     DeviceSelection selected() const;
     void showDevices(DeviceProviderChoice provider, DeviceSelection devices);
-    SoloAddressing address() const;
+    SoloAddressing selectedAddress() const;
     void showAddress(const SoloAddressing& address);
     std::optional<SoloIdle> idle() const;
     void showIdle(SoloIdle idle);

@@ -158,13 +158,13 @@ private:
     {
         if (!stage(request({{"preferDuplex", true}, {"preferSolo", true}, {"addressMode", "named"}})) ||
             !devices_.currentStage() || devices_.currentStage()->address.mode != Mode::named ||
-            panel_.address().mode != Mode::named || !nothingStarted())
+            panel_.selectedAddress().mode != Mode::named || !nothingStarted())
             return false;
         for (const bool hint : {true, false}) {
             if (!stage(request({{"addressMode", "contextual"}, {"soloDyadHint", hint}})) ||
                 !panel_.keepOpen->toolTip().contains("your AI participant") ||
-                panel_.address() != SoloAddressing{Mode::contextual, hint} || !nothingOffered() || !nothingStarted() ||
-                devices_.takeSoloMode().address != SoloAddressing())
+                panel_.selectedAddress() != SoloAddressing{Mode::contextual, hint} || !nothingOffered() ||
+                !nothingStarted() || devices_.takeSoloMode().address != SoloAddressing())
                 return false;
         }
         return refusedAs(devices_.assistantReview(), "consent_required");
@@ -283,7 +283,8 @@ private:
         return std::ranges::all_of(
                    faults,
                    [this](const Json& fault) { return refusedAs(devices_.stageDevices(request(fault)), "invalid"); }) &&
-               stage(request({{"addressMode", "named"}})) && panel_.address() == SoloAddressing() && nothingStarted();
+               stage(request({{"addressMode", "named"}})) && panel_.selectedAddress() == SoloAddressing() &&
+               nothingStarted();
     }
 
     Defaults defaults_;

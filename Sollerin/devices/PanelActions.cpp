@@ -3,10 +3,8 @@
 #include "Sollerin/audio/check/DeviceCheck.h"
 #include "Sollerin/devices/DevicePanel.h"
 #include "Sollerin/video/CameraActivation.h"
-#include "platform/core/Bundle.h"
 #include "platform/ui/Kit.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 
 namespace sollerin {
@@ -23,25 +21,13 @@ void DeviceController::wirePanel()
         each.box->action = [this] { testChoiceChanged(); };
     panel.checkedZoom->action = [this] { duplexChanged(); };
     panel.solo->action = [this] { soloChanged(); };
-    panel.keepOpen->action = [this] {
-        preferOpen_ = panel_->keepOpen->isChecked();
-        testChoiceChanged();
-    };
-    panel.addressPicker->action = panel.dyad->action = [this] {
-        stagedAddress_ = panel_->address();
-        testChoiceChanged();
-    };
+    panel.keepOpen->action = [this] { changeMic(); };
+    panel.addressPicker->action = panel.dyad->action = [this] { addressChanged(); };
     panel.idlePicker->action = panel.remember->action = [this] { testChoiceChanged(); };
 
-    panel.withdraw->action = [this] { stop("Virtual devices stopped."); };
-    panel.enable->action = [this] {
-        invalidateAssistantReview();
-        activation_->activate();
-    };
-    panel.test->action = [this] {
-        invalidateAssistantReview();
-        runLocalCheck();
-    };
+    panel.withdraw->action = [this] { stopAction(); };
+    panel.enable->action = [this] { activate(); };
+    panel.test->action = [this] { simulate(); };
     panel.publish->action = [this] { start(); };
     panel.handover->action = [this] { handOver(); };
     panel.done->action = panel.cancel = [this] { close(); };
@@ -49,18 +35,9 @@ void DeviceController::wirePanel()
     panel.options->action = [this] { editOptions(); };
     panel.requestControl->action = [this] { changeZoomControl(); };
     panel.accessSetup->action = [this] { setupAccessibility(); };
-    panel.openAccess->action = [this] {
-        if (!panel_->openAccess->isHidden() && !preflight_.waiting())
-            openPrivacy(Permission::accessibility);
-    };
-    panel.micSettings->action = [this] {
-        if (!panel_->micSettings->isHidden() && !preflight_.inProgress())
-            openPrivacy(Permission::microphone);
-    };
-    panel.showInstalled->action = [this] {
-        if (panelOpen() && !isOn() && !panel_->showInstalled->isHidden())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(Bundle::main().path()).path()));
-    };
+    panel.openAccess->action = [this] { openAccessibilitySettings(); };
+    panel.micSettings->action = [this] { setupMicrophone(); };
+    panel.showInstalled->action = [this] { revealInstalledApp(); };
     // Coming back from another program, such as the settings page, is the moment a granted permission shows, so it is
     // checked at once. Moving between this program's own windows is no such moment.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, panel_.get(), [this](Qt::ApplicationState state) {
@@ -141,6 +118,35 @@ void DeviceController::duplexChanged()
     testChoiceChanged();
 }
 
+void DeviceController::changeMic()
+{
+    preferOpen_ = panel_->keepOpen->isChecked();
+    testChoiceChanged();
+}
+
+void DeviceController::addressChanged()
+{
+    stagedAddress_ = panel_->selectedAddress();
+    testChoiceChanged();
+}
+
+void DeviceController::stopAction()
+{
+    stop("Virtual devices stopped.");
+}
+
+void DeviceController::activate()
+{
+    invalidateAssistantReview();
+    activation_->activate();
+}
+
+void DeviceController::simulate()
+{
+    invalidateAssistantReview();
+    runLocalCheck();
+}
+
 void DeviceController::soloChanged()
 {
     if (!panel_->solo->isChecked()) {
@@ -209,7 +215,7 @@ DeviceController::Selection DeviceController::sheetSelection() const
             .keepOpen = solo && panel_->keepOpen->isEnabled() && panel_->keepOpen->isChecked(),
             .remember = solo && panel_->remember->isChecked(),
             .idle = soloIdle(),
-            .address = solo ? panel_->address() : SoloAddressing()};
+            .address = solo ? panel_->selectedAddress() : SoloAddressing()};
 }
 
 DeviceController::SoloMode DeviceController::takeSoloMode()

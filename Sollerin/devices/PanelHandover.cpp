@@ -1,7 +1,9 @@
 #include "Sollerin/devices/DeviceController.h"
 
 #include "Sollerin/devices/DevicePanel.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
+#include "platform/ui/FileManager.h"
 #include "platform/ui/Kit.h"
 
 namespace sollerin {
@@ -212,6 +214,25 @@ void DeviceController::openPrivacy(Permission permission)
     showStatus("System Settings → Privacy & Security → " + pane +
                ". Enable Sollerin for this Mac. You can turn it off there later.");
     showPermissionSettings(permission);
+}
+
+void DeviceController::openAccessibilitySettings()
+{
+    if (!panel_->openAccess->isHidden() && !preflight_.waiting())
+        openPrivacy(Permission::accessibility);
+}
+
+void DeviceController::setupMicrophone()
+{
+    if (!panel_->micSettings->isHidden() && !preflight_.inProgress())
+        openPrivacy(Permission::microphone);
+}
+
+// Selects this very copy, so that the user can tell it apart from another one on the permissions page.
+void DeviceController::revealInstalledApp()
+{
+    if (panelOpen() && !isOn() && !panel_->showInstalled->isHidden())
+        revealInFileManager(Bundle::main().path());
 }
 
 QString DeviceController::accessWaitingMessage() const

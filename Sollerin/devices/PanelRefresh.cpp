@@ -90,7 +90,7 @@ void DeviceController::refreshSoloOptions()
         control->setVisible(offered);
         control->setEnabled(soloChosen());
     }
-    const bool contextual = offered && panel.address().mode == SoloAddressing::Mode::contextual;
+    const bool contextual = offered && panel.selectedAddress().mode == SoloAddressing::Mode::contextual;
     panel.dyad->setVisible(contextual);
     panel.dyad->setEnabled(contextual && soloChosen());
 

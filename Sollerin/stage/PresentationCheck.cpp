@@ -89,7 +89,7 @@ private:
     bool shows(const QImage& image) const { return screen_.audience_->picture().cacheKey() == image.cacheKey(); }
     bool showsSlate() { return shows(screen_.slate()); }
     bool controlsHidden() const { return screen_.controls_ && !screen_.controls_->window->isVisible(); }
-    bool canPresent() const { return screen_.controls_->present->isEnabled(); }
+    bool canPresent() const { return screen_.controls_->presentButton->isEnabled(); }
 
     std::optional<ListedWindow> listed() const
     {

@@ -36,7 +36,7 @@ Reply PresentationScreen::control(const QString& action, const Json& params, boo
         const auto height = wholeNumberAt(params, "height");
         if (params.size() != 1 || !isOneOf(height, 720, 1080))
             return refuse(Refusal::invalid);
-        setOutputHeight(*height);
+        changeSize(*height);
         return succeed();
     }
 

@@ -128,7 +128,7 @@ void PresentationScreen::makeControls()
     controls.quality = window->add(new ui::PopUp({"720p", "1080p"}), {534, 549, 102, 29});
     controls.quality->setAccessibleName("Output size");
     controls.quality->setCurrentIndex(outputHeight() == 1080);
-    controls.quality->action = [this] { setOutputHeight(controls_->quality->currentIndex() == 1 ? 1080 : 720); };
+    controls.quality->action = [this] { changeSize(controls_->quality->currentIndex() == 1 ? 1080 : 720); };
 
     controls.address =
         window->add(new ui::TextField({}, "https://  ·  direct public page, no sign-in or query"), {24, 478, 386, 28});
@@ -147,8 +147,8 @@ void PresentationScreen::makeControls()
     controls.status = label({}, ui::font(14, Weight::semibold), ui::color::accent, {25, 42, 244, 25});
     button("Stop", [this] { stop(); }, {266, 39, 88, 34});
     button("Blank now", [this] { blank(); }, {356, 39, 123, 34});
-    controls.present = button("Present", [this] { present(); }, {480, 39, 158, 34});
-    controls.present->setBezelColor(ui::color::accent);
+    controls.presentButton = button("Present", [this] { present(); }, {480, 39, 158, 34});
+    controls.presentButton->setBezelColor(ui::color::accent);
     label("Static previews only. Scripts, sign-ins and external page assets are blocked.", ui::font(12),
           ui::color::muted, {25, 12, 610, 21});
 }
@@ -164,11 +164,12 @@ void PresentationScreen::placeSideBySide()
     auto* window = controls_->window;
     const auto area = audience_->screen()->availableGeometry();
     const int together = window->width() + audience_->width() + gap;
-    if (area.width() < together + gap)
-        return;
-    audience_->move(area.center().x() - together / 2, audience_->y());
-    window->move(audience_->x() + audience_->width() + gap,
-                 std::max(audience_->y() + audience_->height() - window->height(), area.top()));
+    // A picture of 1280 pixels leaves little room beside it. Then each window goes to its own edge, so that the
+    // controls hide as little of what the audience sees as they can.
+    const bool fits = area.width() >= together + gap;
+    audience_->move(fits ? area.center().x() - together / 2 : area.left(), audience_->y());
+    const int x = fits ? audience_->x() + audience_->width() + gap : area.x() + area.width() - window->width();
+    window->move(x, std::max(audience_->y() + audience_->height() - window->height(), area.top()));
 }
 
 int PresentationScreen::outputHeight() const
@@ -176,7 +177,7 @@ int PresentationScreen::outputHeight() const
     return preferences_.integer(heightKey) == 1080 ? 1080 : 720;
 }
 
-void PresentationScreen::setOutputHeight(int height)
+void PresentationScreen::changeSize(int height)
 {
     preferences_.set(heightKey, height);
     if (!controls_)
@@ -227,7 +228,7 @@ void PresentationScreen::present()
     if (!staged_ || !controls_)
         return;
     audience_->setPicture(std::exchange(staged_, std::nullopt)->image);
-    controls_->present->setEnabled(false);
+    controls_->presentButton->setEnabled(false);
     controls_->status->setText("On screen · Presented image");
     setNote("This image stays on screen while you preview another.");
 }
@@ -239,7 +240,7 @@ void PresentationScreen::stage(const QImage& image)
         return;
     staged_ = Staged{image, newShortId()};
     controls_->preview->setImage(image);
-    controls_->present->setEnabled(true);
+    controls_->presentButton->setEnabled(true);
     setNote("Private preview · Check the entire image before presenting.");
 }
 
@@ -252,7 +253,7 @@ void PresentationScreen::resetPreview()
     staged_.reset();
     if (!controls_)
         return;
-    controls_->present->setEnabled(false);
+    controls_->presentButton->setEnabled(false);
     controls_->preview->setImage(slate());
 }
 

@@ -54,7 +54,7 @@ private:
         ui::ImageView* preview;
         ui::Label* note;
         ui::Label* status;
-        ui::Button* present;
+        ui::Button* presentButton;
     };
     struct Staged {
         QImage image;
@@ -66,7 +66,7 @@ private:
     void sizeAudience(int height);
     void placeSideBySide();
     int outputHeight() const;
-    void setOutputHeight(int height);
+    void changeSize(int height);
     const QImage& slate();
     void setNote(const QString& note);
     Reply previewCommand(const Json& params);

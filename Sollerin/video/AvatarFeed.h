@@ -58,22 +58,11 @@ public:
     std::optional<BadgePlacement> badgePlacement() const;
     std::optional<double> badgeSpinner() const;
 
-    const std::shared_ptr<const Brand>& customBrand() const { return overlays_.customBrand; }
     QString brandSize() const;
-    const QString& mediaNotice() const { return mediaNotice_; }
-    const QString& mediaNoticeStyle() const { return mediaNoticeStyle_; }
     const std::optional<Notice>& notice() const { return overlays_.notice; }
     std::optional<AvatarSignalBadge> signalBadge() const { return overlays_.badge; }
-    AvatarBadgeCorner badgeCorner() const { return overlays_.corner; }
-    int badgeMaxWidth() const { return overlays_.maxWidth; }
-    const std::optional<QString>& badgeCaption() const { return badgeCaption_; }
-    const std::optional<BadgeText>& badgeText() const { return overlays_.text; }
-    const std::optional<BadgeDetails>& badgeDetails() const { return overlays_.details; }
-    // The region, assistant, model, language, version and build as they were set.
-    const BadgeDetails::Settings& detailSettings() const { return details_; }
     bool showModel() const { return details_.showModel; }
     const QString& badgeLanguage() const { return details_.language; }
-    const std::optional<QString>& profileDisplayName() const { return profileDisplayName_; }
 
     // A setter that is given the value already held changes nothing, so no frame is dropped for it.
     void setCustomBrand(const std::shared_ptr<const Brand>& brand);

@@ -108,13 +108,19 @@ bool CameraPipe::submit(const QByteArray& frame, double captured, std::uint64_t 
 
 bool CameraPipe::Input::write(const QByteArray& header, const QByteArray& pixels)
 {
-    if (!lent.isNull() && isDrained(pipe.get()))
+    if (!lent.empty() && isDrained(pipe.get()))
         lent.clear();
-    if (!writeAll(pipe.get(), header) || (!pixels.isEmpty() && !lendAll(pipe.get(), pixels)))
+    if (!writeAll(pipe.get(), header))
         return false;
-    // The pipe cannot hold a whole frame, so all of the one lent before has been read by now.
-    if (!pixels.isEmpty())
-        lent = pixels;
+    if (pixels.isEmpty())
+        return true;
+    // A write that failed may leave a part of the frame in the pipe, behind a part of the one before.
+    if (!lendAll(pipe.get(), pixels)) {
+        lent.push_back(pixels);
+        return false;
+    }
+    // The pipe cannot hold a whole frame, so all of those lent before have been read by now.
+    lent = {pixels};
     return true;
 }
 

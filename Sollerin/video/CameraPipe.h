@@ -30,8 +30,8 @@ private:
         void close();
 
         FileDescriptor pipe;
-        // The last frame's pixels, whose pages the link may still be reading.
-        QByteArray lent;
+        // The pixels of the last frames, whose pages the link may still be reading.
+        std::vector<QByteArray> lent;
         SerialQueue queue{"sollerin.camera-pipe"};
     };
 

@@ -16,13 +16,14 @@ bool isName(const QString& text)
            !hasControlCharacter(text);
 }
 
+// Plain decimal digits only: a sign or a blank is not part of how Zoom counts its items.
 bool isPosition(const QString& text)
 {
-    const auto numbers = text.split(" of ");
-    const auto number = [&](qsizetype index) {
-        return numbers[index] == numbers[index].trimmed() ? numbers[index].toInt() : 0;
-    };
-    return numbers.size() == 2 && number(0) >= 1 && number(0) <= number(1) && number(1) <= maxMenuItems;
+    if (!matchesWhole(text, "[0-9]{1,9} of [0-9]{1,9}"))
+        return false;
+    const int position = text.section(' ', 0, 0).toInt();
+    const int count = text.section(' ', 2, 2).toInt();
+    return position >= 1 && position <= count && count <= maxMenuItems;
 }
 
 } // namespace

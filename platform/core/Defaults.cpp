@@ -113,10 +113,6 @@ std::optional<QString> Defaults::text(const QString& key) const
 {
     return typed(value(key), asText);
 }
-std::optional<QStringList> Defaults::textList(const QString& key) const
-{
-    return typed(value(key), asTextList);
-}
 
 std::optional<QByteArray> Defaults::bytes(const QString& key) const
 {

@@ -25,7 +25,6 @@ public:
     std::optional<std::int64_t> integer(const QString& key) const;
     std::optional<double> real(const QString& key) const;
     std::optional<QString> text(const QString& key) const;
-    std::optional<QStringList> textList(const QString& key) const;
     std::optional<QByteArray> bytes(const QString& key) const;
     std::optional<Json> dictionary(const QString& key) const;
     bool contains(const QString& key) const { return value(key).has_value(); }

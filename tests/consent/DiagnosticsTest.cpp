@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +88,17 @@ TEST_F(DiagnosticsTest, LeavesAFileThatItCannotTrustAlone)
         EXPECT_EQ(restart().dispatch({{"action", "clear"}, {"revision", 1}})["error"], "unavailable");
         EXPECT_EQ(contents(), damaged);
     }
+}
+
+TEST_F(DiagnosticsTest, ALogThatAnotherProcessIsWritingStaysUnavailable)
+{
+    restart();
+    const auto written = contents();
+    const FileDescriptor folderLock(::open(qPrintable(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(flock(folderLock.get(), LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(restart().dispatch({{"action", "status"}})["available"], false);
+    EXPECT_EQ(contents(), written);
 }
 
 TEST_F(DiagnosticsTest, RefusesMalformedCommandsAndStaysOffOnceDisabled)

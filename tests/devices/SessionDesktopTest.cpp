@@ -147,6 +147,41 @@ TEST_F(DeviceSession, TheAudiosOwnLossBeatsTheCallersWordsAndGreetsTheNextOpenin
     EXPECT_EQ(static_cast<DevicePanel*>(ui::attachedSheet(&window))->status->text(), interruptions.first());
 }
 
+// Another component has verified the pair; the session starts on exactly that pair, and only when nothing else waits.
+TEST_F(DeviceSession, ALivePairStartsOnlyOnTheVerifiedPair)
+{
+    zoom = MeetingPeer::join();
+    const auto routes = BlackHoleRoutes::current();
+    const auto peer = routes ? routes->verifiedZoomDuplexPeer() : std::nullopt;
+    ASSERT_TRUE(peer);
+    const DeviceController::LivePair pair{.camera = false,
+                                          .pinned = *routes,
+                                          .peer = *peer,
+                                          .meeting = {uptime() + 600, uptime() + 900},
+                                          .consentOnly = true};
+
+    devices.open(&window);
+    EXPECT_FALSE(devices.beginLivePair(pair));
+    static_cast<DevicePanel*>(ui::attachedSheet(&window))->done->click();
+    auto elsewhere = pair;
+    elsewhere.peer = AudioProcessId(std::to_underlying(*peer) + 1);
+    EXPECT_FALSE(devices.beginLivePair(elsewhere));
+    auto pictured = pair;
+    pictured.camera = true;
+    devices.hasAvatar = [] { return false; };
+    EXPECT_FALSE(devices.beginLivePair(pictured));
+    storePermission(Permission::microphone, PermissionStatus::denied);
+    EXPECT_FALSE(devices.beginLivePair(pair));
+    EXPECT_FALSE(devices.isOn());
+
+    storePermission(Permission::microphone, PermissionStatus::authorized);
+    ASSERT_TRUE(devices.beginLivePair(pair));
+    EXPECT_EQ(devices.active(), DeviceSelection::audio);
+    const auto agreements = devices.assistantAgreements();
+    EXPECT_EQ(merged(agreements, {{"active", true}, {"mediaApproved", false}, {"duplexTested", false}}), agreements);
+    EXPECT_FALSE(devices.beginLivePair(pair));
+}
+
 TEST_F(DeviceSession, AStalledMainThreadEndsIt)
 {
     ASSERT_TRUE(start({{"mic", true}}));

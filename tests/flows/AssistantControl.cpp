@@ -313,6 +313,20 @@ TEST_F(AssistantControl, RememberedTrustLivesInTheKeyringAndOutlivesAReinstall)
     EXPECT_FALSE(item.exists());
 }
 
+TEST_F(AssistantControl, WithdrawingTheHandoverOfThisMacTakesBackItsSentence)
+{
+    InstalledApp app;
+    Assistant codex;
+    codex.await("mac_handover", {{"action", "request"}}, {{"pending", true}});
+    ASSERT_TRUE(app.press("I consent to the displayed AI assistant controlling Sollerin on this Mac"));
+    ASSERT_TRUE(app.shows("Control handed over. Your assistant can now connect this Mac."));
+
+    ASSERT_TRUE(app.press("Withdraw Consent"));
+    EXPECT_TRUE(app.shows("Ask Codex to connect to this Mac."));
+    EXPECT_FALSE(app.shownText().contains("Control handed over")) << qPrintable(app.shownText());
+    EXPECT_EQ(codex.call("mac_handover", {{"action", "status"}})["scope"], "none");
+}
+
 TEST_F(AssistantControl, TheUserSwitchesLocalControlsOff)
 {
     InstalledApp app;

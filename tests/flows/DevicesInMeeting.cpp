@@ -103,14 +103,21 @@ TEST_F(DevicesInMeeting, OutsideProgramsSeeAndHearTheHostOnOurOwnDevices)
     EXPECT_TRUE(onceUndisturbed([] {
         InstalledApp app;
         Assistant codex;
-        if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved") ||
-            !app.press("Done") || !waitUntil([&] { return !app.find("Run local check"); }))
+        if (!app.press("Devices…") || !app.press("Enable webcam…") || !app.shows("Webcam extension approved"))
+            return failed(app);
+        saveScreenshot("devices-panel");
+        if (!app.press("Done") || !waitUntil([&] { return !app.find("Run local check"); }))
             return failed(app);
         if (!commit(codex, {{"route", "native"}, {"mic", true}, {"speaker", false}, {"webcam", true}},
                     "devices_commit") ||
             !reaches(app, "devices_status", {{"ready", true}}) || !showsTheHost(Webcam::uid))
             return failed(app);
         saveScreenshot("devices-native");
+        if (!app.press("Devices  ·  2 on") || !app.shows("2 active"))
+            return failed(app);
+        saveScreenshot("devices-running");
+        if (!app.press("Done") || !waitUntil([&] { return !app.find("Run local check"); }))
+            return failed(app);
 
         Recorder microphone(QString(driver::uidPrefix) + "mic");
         if (!has(codex.call("sollerin_chat_connect"), succeed()) || !app.press("Start listening") ||
@@ -186,6 +193,39 @@ TEST_F(DevicesInMeeting, ASoloTurnRunsFromTheUsersConsentToABargeInAndTheWithdra
     }));
 }
 
+// Between the user's consent and the handover stand the two permissions, each asked for in turn.
+TEST_F(DevicesInMeeting, AHandoverAsksForTheMicrophoneAndThenForAccessibility)
+{
+    EXPECT_TRUE(onceUndisturbed([] {
+        for (const auto permission : {Permission::accessibility, Permission::microphone})
+            storePermission(permission, PermissionStatus::notDetermined);
+        MeetingClient zoom;
+        zoom.joinOnThePair();
+        InstalledApp app;
+        Assistant codex;
+        codex.await("control_peer", none, succeed());
+        if (!has(codex.call("devices_configure", soloTest), succeed()) ||
+            !has(codex.call("devices_setup"), succeed()) || !app.press("Device options…") ||
+            !app.press("I tested Zoom in both directions with 2ch as mic and 16ch as speaker.") ||
+            !app.press("Solo Zoom test · Skip individual text reviews") || !app.shows("Hand over asks for Microphone"))
+            return failed(app);
+        saveScreenshot("devices-solo-options");
+        // The sheet closes a moment after the press, and until then the panel is busy.
+        if (!app.press("Done") || !has(codex.await("devices_configure", soloTest, succeed()), succeed()) ||
+            !has(codex.call("devices_setup"), succeed()) ||
+            !app.press("I consent to my AI agent fully controlling Sollerin™") ||
+            !app.shows("Waiting for macOS microphone access"))
+            return failed(app);
+        saveScreenshot("devices-preflight-microphone");
+        if (!app.press("Allow") || !app.shows("Waiting for macOS ("))
+            return failed(app);
+        saveScreenshot("devices-preflight-accessibility");
+        return app.press("Allow") && app.shows("Waiting for Codex", 15s) &&
+               has(codex.call("handoff_status"), {{"phase", "armed"}, {"zoomMicControl", true}}) &&
+               app.press("Withdraw Consent") && reaches(app, "status", {{"devices", false}});
+    }));
+}
+
 TEST_F(DevicesInMeeting, AKilledAssistantStopsEverything)
 {
     EXPECT_TRUE(onceUndisturbed([] {
@@ -233,6 +273,25 @@ TEST_F(DevicesInMeeting, AHandoverThatNobodyTakesUpExpires)
         return commit(codex, soloTest, "devices_commit_handoff") && app.shows("Waiting for Codex") &&
                app.shows("Talk to Divu", 300s) && has(app.request("status"), {{"devices", false}}) &&
                has(codex.call("handoff_status"), {{"phase", "blocked"}, {"reason", "handoffExpired"}});
+    }));
+}
+
+TEST_F(DevicesInMeeting, TheAssistantTakesOverRunningDevicesToListenAndLeavesThemRunning)
+{
+    EXPECT_TRUE(onceUndisturbed([] {
+        MeetingClient zoom;
+        zoom.joinOnThePair();
+        InstalledApp app;
+        Assistant codex;
+        if (!commit(codex, soloTest, "devices_commit") || !reaches(app, "devices_status", {{"ready", true}}))
+            return failed(app);
+        const Reply review = codex.call("listening_review");
+        if (!has(review, {{"ready", true}, {"handoffClient", "codex"}}) ||
+            !has(codex.call("listening_commit", {{"ticket", review["ticket"]}}), succeed()) ||
+            !app.shows("Waiting for Codex"))
+            return failed(app);
+        return has(app.request("status"), {{"devices", true}}) && succeeded(codex.call("devices_stop")) &&
+               reaches(app, "status", {{"devices", false}});
     }));
 }
 

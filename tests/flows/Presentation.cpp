@@ -49,6 +49,7 @@ TEST(Presentation, TheAudienceSeesTheSlateUntilAPreviewIsPresented)
     ASSERT_TRUE(app.press("Screen…"));
     ASSERT_TRUE(app.press("Test slide"));
     ASSERT_TRUE(app.shows("Private preview · Check the entire image before presenting."));
+    saveScreenshot("presentation-screen");
     ASSERT_TRUE(runOnDesktop("xdotool", {"search", "--name", "^Presentation controls", "windowmove", "0", "0"}));
     EXPECT_TRUE(audienceSees(slate));
     saveScreenshot("presentation-preview");
@@ -75,6 +76,8 @@ void handOverTheStage(InstalledApp& app, Assistant& codex, Json& receipt)
               "connected");
     EXPECT_EQ(codex.call("stage_open")["error"], "denied");
 
+    ASSERT_TRUE(app.shows("Hand over control"));
+    saveScreenshot("presentation-request");
     ASSERT_TRUE(app.press("I consent to the displayed AI assistant controlling Sollerin on this Mac"));
     receipt = codex.await("stage_open", Json::object(), succeed());
 }

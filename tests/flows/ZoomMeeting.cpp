@@ -84,10 +84,15 @@ TEST_F(ZoomMeeting, TheUserAllowsTheAudioSetupAndTheAssistantRestoresIt)
         if (!has(zoom.state(), {{"presses", Json::array()}}) || !app.press("Allow this setup"))
             return false;
 
-        return has(settled(), {{"phase", "prepared"}, {"micOwned", true}, {"speakerOwned", true}}) &&
-               has(zoom.state(), {{"microphone", "BlackHole 2ch"}, {"speaker", "BlackHole 16ch"}}) &&
-               succeeded(revise(codex, "receiver_audio", "restore")) && has(settled(), {{"phase", "restored"}}) &&
-               has(zoom.state(), {{"microphone", "Desk Microphone"}, {"speaker", "Desk Speakers"}});
+        if (!has(settled(), {{"phase", "prepared"}, {"micOwned", true}, {"speakerOwned", true}}) ||
+            !has(zoom.state(), {{"microphone", "BlackHole 2ch"}, {"speaker", "BlackHole 16ch"}}))
+            return false;
+        saveScreenshot("zoom-switched");
+        if (!succeeded(revise(codex, "receiver_audio", "restore")) || !has(settled(), {{"phase", "restored"}}) ||
+            !has(zoom.state(), {{"microphone", "Desk Microphone"}, {"speaker", "Desk Speakers"}}))
+            return false;
+        saveScreenshot("zoom-restored");
+        return true;
     }));
 }
 
@@ -125,9 +130,11 @@ TEST_F(ZoomMeeting, TheAssistantStartsTheDevicesTakesTheHandoverAndWorksTheMuteB
             return room["phase"] == "listening" || room["devices"] == false;
         })) << room;
         saveScreenshot("zoom-handover");
-        return has(codex.call("zoom_self_mic_handoff", {{"muted", true}}), {{"state", "muted"}, {"pressed", true}}) &&
-               has(zoom.state(), {{"muted", true}, {"presses", {"audio", "audio"}}}) &&
-               has(codex.call("interruption_mode", {{"mode", "natural"}}), {{"active", true}}) &&
+        if (!has(codex.call("zoom_self_mic_handoff", {{"muted", true}}), {{"state", "muted"}, {"pressed", true}}) ||
+            !has(zoom.state(), {{"muted", true}, {"presses", {"audio", "audio"}}}))
+            return false;
+        saveScreenshot("zoom-muted");
+        return has(codex.call("interruption_mode", {{"mode", "natural"}}), {{"active", true}}) &&
                has(codex.call("stage_open"), succeed());
     }));
 }

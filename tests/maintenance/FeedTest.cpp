@@ -3,6 +3,8 @@
 #include "platform/security/Signing.h"
 #include "tests/support/main/Testing.h"
 
+#include <unistd.h>
+
 using namespace sollerin;
 
 namespace {
@@ -67,4 +69,40 @@ TEST(UpdateSchedule, ChecksOnceADayOrWhenTheClockWentBack)
     EXPECT_TRUE(MacUpdates::due({1000, 999, true}));
     EXPECT_TRUE(MacUpdates::due({1000, 1001, true, true, true}));
     EXPECT_FALSE(MacUpdates::due({0, 1001, false}));
+}
+
+TEST_F(Feed, APackageCountsOnlyAsAPrivateFileOfItsExactSizeAndSignature)
+{
+    const QTemporaryDir folder;
+    const QByteArray contents(1000, 'p');
+    const MacRelease signedRelease{812, "1.4.12", 1000, key.sign(contents), "ABCDE12345"};
+    const auto place = [&](const QString& name, const QByteArray& bytes, QFile::Permissions permissions) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.setPermissions(permissions);
+        return path;
+    };
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    const QString good = place("good.dmg", contents, owner);
+    QDir(folder.path()).mkdir("real");
+    const QString inner = place("real/inner.dmg", contents, owner);
+    QFile::link(folder.filePath("real"), folder.filePath("linked"));
+    QFile::link(good, folder.filePath("link.dmg"));
+    const QString twice = place("twice.dmg", contents, owner);
+    ::link(QFile::encodeName(twice), QFile::encodeName(folder.filePath("twice-again.dmg")));
+
+    EXPECT_TRUE(signedRelease.verify(good, key.publicKey()));
+    EXPECT_TRUE(signedRelease.verify(inner, key.publicKey()));
+    const std::pair<QString, const char*> refused[] = {
+        {folder.filePath("link.dmg"), "a symbolic link"},
+        {folder.filePath("linked/inner.dmg"), "under a linked folder"},
+        {twice, "with a second hard link"},
+        {place("shared.dmg", contents, owner | QFile::ReadGroup | QFile::ReadOther), "readable by others"},
+        {place("longer.dmg", contents + 'p', owner), "one byte longer"},
+        {place("other.dmg", QByteArray(1000, 'q'), owner), "other contents"},
+    };
+    for (const auto& [path, what] : refused)
+        EXPECT_FALSE(signedRelease.verify(path, key.publicKey())) << what;
+    EXPECT_FALSE(signedRelease.verify(good, SigningKey::generate().publicKey()));
 }

@@ -98,10 +98,11 @@ TEST(ReceiverLabels, ReadsOnlyExactLabels)
     for (const auto& name : {QString(), QString(" USB"), QString("U\tSB"), QString(193, 'x')})
         EXPECT_EQ(microphone({"Current microphone, " + name}), std::nullopt);
     EXPECT_EQ(microphone({"Current microphone, A", "Current microphone, B"}), std::nullopt);
+    EXPECT_EQ(microphone({"Current microphone, " + QString(192, 'x')}), QString(192, 'x'));
 
     EXPECT_EQ(ReceiverLabels::option({"USB, not selected, Menu item, 2 of 180"}),
               (ReceiverLabels::Option{"USB", false}));
-    for (const QString position : {"4 of 3", "0 of 3", "1 of 181", "1"})
+    for (const QString position : {"4 of 3", "0 of 3", "1 of 181", "1", "+2 of 3", "2 of +3", "2 of 3 "})
         EXPECT_EQ(ReceiverLabels::option({"USB, Selected, Menu item, " + position}), std::nullopt);
 
     const QString name = "Divu - Sollerin™";
@@ -109,6 +110,8 @@ TEST(ReceiverLabels, ReadsOnlyExactLabels)
     EXPECT_EQ(ReceiverLabels::localName({"Zudiva - Sollerin™ (me)"}, name), "different");
     EXPECT_EQ(ReceiverLabels::localName({"Divu (me)"}, name), "unknown");
     EXPECT_EQ(ReceiverLabels::localName({name + " (me)", name + " (me)"}, name), "unknown");
+    for (const QString& blemished : {name + " ", name + "\n"})
+        EXPECT_EQ(ReceiverLabels::localName({blemished + " (me)"}, blemished), "unknown");
 }
 
 TEST(MeetingEvidence, LetsNoSignWinWhenSignsDisagree)

@@ -139,6 +139,7 @@ void PracticeRoom::dropMacOwner()
 
 void PracticeRoom::forgetThisMac()
 {
+    const bool owned = macOwner_.has_value();
     // Sound and picture stop first, because the keyring can take its time.
     dropMacOwner();
     if (!settings_.checkingRoom) {
@@ -147,8 +148,13 @@ void PracticeRoom::forgetThisMac()
         refreshTrust();
         renderHandoff();
     }
-    if (!trustNotice_.isEmpty())
+    if (!trustNotice_.isEmpty()) {
         help_->setText(trustNotice_);
+    } else if (owned && !live_) {
+        // The window still said that control was handed over.
+        showRestingTexts();
+        updateControls();
+    }
 }
 
 } // namespace sollerin

@@ -50,8 +50,11 @@ bool stored(const QString& key)
 
 InterruptionGate::Mode storedInterruptionMode()
 {
-    const auto word = Defaults::standard().text("solo.interruption").value_or("natural");
-    return interruptionModeWords.parse(word).value_or(InterruptionGate::Mode::off);
+    // Only a missing choice means the default; one that cannot be read, whatever its type, turns interruptions off.
+    const auto& defaults = Defaults::standard();
+    if (!defaults.contains("solo.interruption"))
+        return InterruptionGate::Mode::natural;
+    return interruptionModeWords.parse(defaults.text("solo.interruption")).value_or(InterruptionGate::Mode::off);
 }
 
 bool hasQuit(const std::optional<DeviceStartPeer>& peer)

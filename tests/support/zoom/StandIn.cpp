@@ -27,7 +27,7 @@ StandIn::StandIn()
 {
     home_.add(pressable(ATK_ROLE_PUSH_BUTTON, "Settings", [this] { openSettings(); }));
     home_.add(new Control(ATK_ROLE_PUSH_BUTTON, "New meeting", [this] { change({{"meeting", true}}); }));
-    home_.setGeometry(1500, 40, 300, 120);
+    home_.setGeometry(1500, 40, 300, 150);
     home_.show();
 }
 
@@ -82,7 +82,7 @@ void StandIn::openSettings()
     auto* const devices = pane->add(new Control(ATK_ROLE_PANEL, {}));
     for (const QString direction : {"speaker", "microphone"})
         parts_[direction] = devices->add(pressable(ATK_ROLE_COMBO_BOX, direction, [=, this] { openMenu(direction); }));
-    settings_->setGeometry(1500, 200, 380, 420);
+    settings_->setGeometry(1500, 240, 380, 420);
     settings_->show();
     change(Json::object());
 }
@@ -103,7 +103,7 @@ void StandIn::openMenu(const QString& direction)
         item->setLabel(
             QString("%1, %2, Menu item, %3 of %4").arg(name, selection).arg(names.indexOf(name) + 1).arg(names.size()));
     }
-    menu->move(1500, 660);
+    menu->move(1500, 700);
     menu->show();
 }
 
@@ -140,7 +140,7 @@ void StandIn::buildMeeting()
     part(bar, "leave", pressable(ATK_ROLE_PUSH_BUTTON, "Leave", [this] {
              QTimer::singleShot(0, &home_, [this] { change({{"meeting", false}}); });
          }));
-    meeting_->setGeometry(1500, 680, 400, 440);
+    meeting_->setGeometry(1500, 600, 400, 540);
     meeting_->show();
 }
 
