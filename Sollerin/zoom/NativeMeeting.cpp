@@ -84,6 +84,8 @@ void NativeMeeting::receive(const State& state)
 
 QString NativeMeeting::headline(const State& state) const
 {
+    // The ellipsis is part of the headline, not a cut: it stands for the head of the chat's identifier, whose tail
+    // alone is shown.
     const bool namesChat = state.chatSuffix && graphemeCount(*state.chatSuffix) <= maxChatSuffixGraphemes;
     if (listenOnly_)
         return namesChat ? "Silent · Chat …" + *state.chatSuffix : "Listen only";

@@ -60,6 +60,8 @@ ReceiverRead<ProcessLaunch> ZoomCensus::signedLaunch()
     const auto running = processesOfRole(ProgramRole::zoom);
     if (running.size() != 1)
         return unavailable;
+    // The check digests the program that runs and then reads the launch once more: a Zoom that quit or was started
+    // again meanwhile fails it, and so answers "changed".
     if (!isEnrolled(running.front(), ProgramRole::zoom))
         return changed;
     return running.front().launch();

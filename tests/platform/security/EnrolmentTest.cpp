@@ -42,6 +42,28 @@ TEST(Enrolment, VouchesForOnePathAndDigestInOneRole)
     EXPECT_TRUE(waitUntil([&] { return !process.current(); }));
 }
 
+TEST(Enrolment, VouchesOnlyForTheLaunchThatWasRead)
+{
+    const QTemporaryDir folder;
+    const auto program = folder.filePath("client");
+    QFile::copy("/bin/sleep", program);
+    ASSERT_TRUE(enrol(ProgramRole::zoom, program));
+    auto child = ChildProcess::launch({.executable = program, .arguments = {"600"}});
+    const auto process = *ProcessReading::of(child->pid());
+    ASSERT_TRUE(isEnrolled(process, ProgramRole::zoom));
+
+    // Another launch under the same process id runs the same program: only a second look at the launch tells them
+    // apart.
+    auto laterSecond = process;
+    laterSecond.seconds += 1;
+    auto laterMicrosecond = process;
+    laterMicrosecond.micros += 1;
+    for (const auto& later : {laterSecond, laterMicrosecond})
+        EXPECT_FALSE(isEnrolled(later, ProgramRole::zoom)) << later.seconds << "." << later.micros;
+    child->kill();
+    EXPECT_TRUE(waitUntil([&] { return !isEnrolled(process, ProgramRole::zoom); })) << "a launch that has ended";
+}
+
 TEST(Enrolment, RefusesScriptsAndARecordThatOthersCouldWrite)
 {
     const QTemporaryDir folder;
