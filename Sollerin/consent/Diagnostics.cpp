@@ -86,6 +86,17 @@ std::optional<ino_t> inodeOf(const QString& path)
     return lstat(QFile::encodeName(path), &status) == 0 ? std::optional(status.st_ino) : std::nullopt;
 }
 
+// The inode of a file that is exactly what the log writes: a regular file with one link, the user's, mode 0600 and
+// within the size limit.
+std::optional<ino_t> writtenInodeOf(const QString& path)
+{
+    struct stat status {};
+    if (lstat(QFile::encodeName(path), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+        status.st_uid != getuid() || (status.st_mode & 07777) != 0600 || status.st_size > maxFileBytes)
+        return std::nullopt;
+    return status.st_ino;
+}
+
 } // namespace
 
 std::optional<Diagnostics::Entry> Diagnostics::Entry::decode(const Json& json)
@@ -272,7 +283,9 @@ void Diagnostics::persist()
     retained_ = state_.encode();
     available_ = trustworthyFolder() && (present || present.error() == FileError::missing) &&
                  retained_.size() <= maxFileBytes && writePrivateFile(filePath(), retained_);
-    inode_ = inodeOf(filePath());
+    // Anyone who can reach the folder could have linked or changed the file since the rename put it in place.
+    inode_ = available_ ? writtenInodeOf(filePath()) : std::nullopt;
+    available_ = available_ && inode_.has_value();
 }
 
 Reply Diagnostics::answer(const QString& action, const Json& request)

@@ -38,7 +38,20 @@ bool start()
     return started;
 }
 
+// Call with the library held.
+bool libraryReady()
+{
+    static const bool ready = start();
+    return ready;
+}
+
 } // namespace
+
+bool espeakVoiceLoads(const char* voice)
+{
+    const std::lock_guard turn(library);
+    return libraryReady() && espeak_ng_SetVoiceByName(voice) == ENS_OK;
+}
 
 bool espeakIsInstalled()
 {
@@ -60,8 +73,7 @@ std::optional<Speech> speakWithEspeak(const QString& text, const char* voice)
     }
 
     const std::lock_guard turn(library);
-    static const bool started = start();
-    if (!started || espeak_ng_SetVoiceByName(voice) != ENS_OK)
+    if (!libraryReady() || espeak_ng_SetVoiceByName(voice) != ENS_OK)
         return std::nullopt;
 
     Speech speech{.rate = espeak_ng_GetSampleRate(), .samples = {}, .marks = {}};

@@ -17,6 +17,8 @@ cst_voice* register_cmu_us_awb(const char* folder);
 namespace sollerin {
 namespace {
 
+std::mutex library;
+
 // Flite reads ASCII only. Each byte remembers the UTF-16 unit that it came from, so that marks can point back.
 struct AsciiText {
     std::string bytes;
@@ -107,13 +109,18 @@ Speech withoutOpeningPause(Speech speech)
 
 } // namespace
 
+bool fliteVoiceLoads(const char* voice)
+{
+    const std::lock_guard turn(library);
+    return loadVoice(voice) != nullptr;
+}
+
 std::optional<Speech> speakWithFlite(const QString& text, const char* voice)
 {
     const auto ascii = asciiText(text);
     if (std::ranges::none_of(ascii.bytes, [](unsigned char byte) { return std::isalnum(byte); }))
         return std::nullopt;
 
-    static std::mutex library;
     const std::lock_guard turn(library);
     cst_voice* loaded = loadVoice(voice);
     if (!loaded)

@@ -39,7 +39,11 @@ const std::vector<SystemVoice>& SystemVoice::installed()
         const bool hasEspeak = espeakIsInstalled();
         std::vector<SystemVoice> found;
         for (const auto& voice : knownVoices) {
-            if (voice.library == Library::flite || hasEspeak)
+            // Only a voice that its library really loads counts: a name alone would list a voice that then
+            // speaks nothing.
+            const bool loads = voice.library == Library::flite ? fliteVoiceLoads(voice.libraryName)
+                                                               : hasEspeak && espeakVoiceLoads(voice.libraryName);
+            if (loads)
                 found.push_back({voice.identifier, voice.name, voice.language, voice.gender, voice.quality});
         }
         return found;

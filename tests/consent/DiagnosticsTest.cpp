@@ -6,10 +6,28 @@
 
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Runs right after each rename of this program, where another process of the user could act between the log's rename
+// and its next look at the file.
+std::function<void(const QString& path)> afterRename;
+
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    static const auto renameFile = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    const int result = renameFile(from, to);
+    if (result == 0 && afterRename)
+        afterRename(QFile::decodeName(to));
+    return result;
+}
 
 namespace sollerin {
 namespace {
@@ -86,6 +104,32 @@ TEST_F(DiagnosticsTest, LeavesAFileThatItCannotTrustAlone)
         log->record(stop);
         EXPECT_EQ(status()["available"], false);
         EXPECT_EQ(restart().dispatch({{"action", "clear"}, {"revision", 1}})["error"], "unavailable");
+        EXPECT_EQ(contents(), damaged);
+    }
+}
+
+TEST_F(DiagnosticsTest, AFileChangedRightAfterItsRenameIsNotTrusted)
+{
+    const std::function<void(const QString&)> damages[] = {
+        [](const QString& path) { chmod(qPrintable(path), 0644); },
+        [](const QString& path) { EXPECT_EQ(link(qPrintable(path), qPrintable(path + ".twin")), 0); },
+        [](const QString& path) {
+            EXPECT_EQ(::renameat(AT_FDCWD, qPrintable(path), AT_FDCWD, qPrintable(path + ".moved")), 0);
+            EXPECT_EQ(symlink(qPrintable(path + ".moved"), qPrintable(path)), 0);
+        },
+    };
+    for (const auto& damage : damages) {
+        QDir(folder).removeRecursively();
+        restart();
+        afterRename = [&](const QString& path) {
+            if (path == file)
+                damage(path);
+        };
+        EXPECT_EQ(log->dispatch({{"action", "clear"}, {"revision", 1}})["error"], "unavailable");
+        afterRename = nullptr;
+        const auto damaged = contents();
+        log->record(stop);
+        EXPECT_EQ(status()["available"], false);
         EXPECT_EQ(contents(), damaged);
     }
 }

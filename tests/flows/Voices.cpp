@@ -8,10 +8,11 @@
 namespace sollerin {
 namespace {
 
-RunResult render(const QString& option, const QByteArray& text)
+RunResult render(const QString& option, const QByteArray& text, const std::map<QString, QString>& environment = {})
 {
-    return runBounded({.executable = Bundle::main().program("Sollerin"), .arguments = {option}},
-                      {.timeout = 120s, .maxOutputBytes = 4 << 20, .input = text})
+    return runBounded(
+               {.executable = Bundle::main().program("Sollerin"), .arguments = {option}, .environment = environment},
+               {.timeout = 120s, .maxOutputBytes = 4 << 20, .input = text})
         .value();
 }
 
@@ -28,6 +29,21 @@ TEST(Voices, ARenderedReplyCanBeUnderstood)
     for (const QByteArray& text : {QByteArray("Hello\n"), QByteArray("   "), QByteArray("\xff"), QByteArray(281, 'a'),
                                    QByteArray("9999999 ").repeated(30)})
         EXPECT_THAT(render("--render-reply", text), testing::FieldsAre(7, "")) << text.toStdString();
+}
+
+TEST(Voices, AHostWhoseVoiceDoesNotLoadIsRefused)
+{
+    const QString boundaries = "--check-profile-boundaries";
+    EXPECT_THAT(render(boundaries, {}),
+                testing::FieldsAre(0, "Verified profile turn boundaries, privacy holds and exact identity "
+                                      "acknowledgement.\n"));
+
+    // Zudiva's voice library is there but registers no voice.
+    const std::map<QString, QString> brokenVoice = {{"LD_LIBRARY_PATH", buildPath("tests/broken-voice")}};
+    EXPECT_THAT(render(boundaries, {}, brokenVoice), testing::FieldsAre(7, "Profile boundary check failed.\n"));
+    EXPECT_THAT(render("--render-zudiva", "Good morning, everyone.", brokenVoice), testing::FieldsAre(7, ""));
+    EXPECT_GT(render("--render-reply", "Good morning, everyone.", brokenVoice).output.size(), 48'000)
+        << "Divu's voice still loads";
 }
 
 TEST(Voices, TheUserAndTheAssistantShareProfilesAndSignals)

@@ -15,7 +15,8 @@ void ConsentDesk::render()
     if (!ledger_ || attached_)
         return;
     const auto& scope = ledger_->scope();
-    const QString client = operatorPeer_->client == "claude" ? "CLAUDE CODE" : "CODEX";
+    // A delegated session has no handoff client of its own, and so is not named as one.
+    const QString client = operatorPeer_->handoffClient() == "claude" ? "CLAUDE CODE" : "CODEX";
     ConsentCard::Content content{
         .title = "SOLLERIN™    /    " + client + "    /    " + QString::number(scope.people) + " PEOPLE    /    " +
                  LiveBudget::durationLabel(scope.seconds),

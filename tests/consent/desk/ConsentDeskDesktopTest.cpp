@@ -14,7 +14,8 @@ namespace {
 
 // The desk with real devices and a stand-in meeting, owned as the realtime controller owns it.
 struct Check {
-    explicit Check(const Json& options = Json::object())
+    explicit Check(const Json& options = Json::object(), DeviceStartPeer operatorPeer = {.pid = 42, .client = "claude"})
+        : peer(std::move(operatorPeer))
     {
         storePermission(Permission::microphone, PermissionStatus::authorized);
         devices.canStart = desk.valid = [] { return true; };
@@ -51,7 +52,7 @@ struct Check {
     }
 
     const LivePlan plan{.mode = LiveMode::gptLive, .people = 2, .seconds = 600};
-    const DeviceStartPeer peer{.pid = 42, .client = "claude"};
+    const DeviceStartPeer peer;
     const HostProfile profile = HostProfile::builtins().front();
     std::unique_ptr<MeetingPeer> meeting = MeetingPeer::join();
     Defaults defaults;
@@ -88,6 +89,20 @@ TEST(ConsentDesk, TheGroupIsConfirmedOnceAndOnlyForWhatTheNoticeCovers)
     EXPECT_FALSE(check.desk.handover() || check.desk.consume(check.plan));
     check.desk.end("route_lost");
     EXPECT_EQ(check.status("phase"), "changed");
+}
+
+TEST(ConsentDesk, ItsTitleNamesTheClientOfTheAssistantsHandoff)
+{
+    const std::pair<DeviceStartPeer, QString> peers[] = {
+        {{.pid = 42, .client = "claude", .standard = true}, "CLAUDE CODE"},
+        {{.pid = 42, .client = "claude", .standard = false}, "CODEX"},
+        {{.pid = 42, .client = "codex", .standard = true}, "CODEX"},
+    };
+    for (const auto& [peer, client] : peers) {
+        Check check({}, peer);
+        EXPECT_TRUE(showsText(&check.window, "SOLLERIN™    /    " + client + "    /    2 PEOPLE    /    "))
+            << client.toStdString() << (peer.standard ? "" : ", delegated");
+    }
 }
 
 TEST(ConsentDesk, AnswersOnlyItsOwnAssistantOnTheCurrentRevision)
