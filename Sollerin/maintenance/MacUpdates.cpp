@@ -45,6 +45,7 @@ MacUpdates::MacUpdates(Defaults& defaults, qint64 build, std::function<qint64()>
         relaunchAfterExit(Bundle::main().path());
         QCoreApplication::exit();
     };
+    discardStaged = MacReleaseStorage::discardStaged;
 }
 
 MacUpdates::~MacUpdates() = default;
@@ -272,7 +273,8 @@ void MacUpdates::startInstaller(const MacRelease& release)
         UpdateInstaller::Callbacks{
             .valid = [this, release] { return latest_ == release && installing() && wantsInstall() && canInstall(); },
             .failed = [this](UpdateReason reason) { failure(reason); },
-            .committed = relaunch});
+            .committed = relaunch,
+            .discardStaged = discardStaged});
     installer_->start();
 }
 

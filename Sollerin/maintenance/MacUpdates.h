@@ -37,6 +37,8 @@ public:
     std::function<void()> onChange;
     // Runs once the new build is in place. Unless replaced, it ends this process and starts the new one.
     std::function<void()> relaunch;
+    // Deletes what an install leaves beside the installed application, off the main thread; see UpdateInstaller.
+    std::function<void(const QString& host)> discardStaged;
 
     void start();
     // The housekeeping that `start` schedules every 20 seconds.

@@ -44,11 +44,21 @@ void UpdateInstaller::commit(bool staged)
 {
     const bool allowed = callbacks_.valid();
     const bool swapped = staged && allowed && MacReleaseStorage::swap(host_);
-    MacReleaseStorage::discardStaged(host_);
+    const UpdateReason reason = staged && !allowed ? UpdateReason::activeSession : UpdateReason::unverified;
+    // The window keeps working while the old application is deleted; what follows waits for the deletion.
+    runInBackground([discard = callbacks_.discardStaged, host = host_,
+                     done = lifetime_.guard([this, swapped, reason] { finish(swapped, reason); })]() mutable {
+        discard(host);
+        postToMain(std::move(done));
+    });
+}
+
+void UpdateInstaller::finish(bool swapped, UpdateReason reason)
+{
     if (swapped)
         notify(callbacks_.committed);
     else
-        fail(staged && !allowed ? UpdateReason::activeSession : UpdateReason::unverified);
+        fail(reason);
 }
 
 bool relaunchAfterExit(const QString& bundle)

@@ -15,6 +15,9 @@ public:
         std::function<void(UpdateReason)> failed;
         // The bundle has been replaced, and this process must make way.
         std::function<void()> committed;
+        // Deletes what is left beside `host`, the old application after an exchange. It runs on a thread of its own,
+        // since a whole bundle takes a while, and must own everything it uses.
+        std::function<void(const QString& host)> discardStaged;
     };
 
     UpdateInstaller(ReleaseChannel channel, MacRelease expected, QString host, Callbacks callbacks);
@@ -23,6 +26,7 @@ public:
 private:
     void compareFeed(const UpdateFetch::Result& feed);
     void commit(bool staged);
+    void finish(bool swapped, UpdateReason reason);
     void fail(UpdateReason reason) const { notify(callbacks_.failed, reason); }
 
     const ReleaseChannel channel_;

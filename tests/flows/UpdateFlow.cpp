@@ -31,6 +31,7 @@ TEST(Updates, TheInstalledAppReplacesItselfRelaunchesAndCanBeRemoved)
     EXPECT_EQ(app.process().wait(0s), 0);
 
     EXPECT_EQ(textAt(Bundle(bundle).info(), "CFBundleVersion"), "81");
+    EXPECT_FALSE(QFile::exists(QFileInfo(bundle).path() + "/.sollerin-update")) << "the old build is left over";
     EXPECT_EQ(sealedIdentity(bundle), identity);
     EXPECT_TRUE(QFile::exists(folders::caches() + "/sollerin.direct-updates/previous-80.zip"));
 

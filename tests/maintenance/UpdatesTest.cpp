@@ -6,12 +6,14 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/core/SerialQueue.h"
 #include "platform/core/Text.h"
 #include "platform/security/Seal.h"
 #include "tests/support/main/Testing.h"
 #include "tests/support/releases/Publisher.h"
 
 #include <csignal>
+#include <future>
 #include <sys/resource.h>
 
 using namespace sollerin;
@@ -173,6 +175,48 @@ TEST_F(Updating, AnotherInstallIsLeftAloneUntilItHasBeenAbandoned)
     later.start();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(staging()); }));
     EXPECT_EQ(installedBuild(), 80);
+}
+
+TEST_F(Updating, TheOldBuildIsDeletedOffTheMainThreadBeforeTheRelaunch)
+{
+    // Shared with the deleting thread, which may outlive a failed test.
+    struct Deletion {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> started = false;
+        std::atomic<bool> onMainThread = false;
+    };
+    const auto deletion = std::make_shared<Deletion>();
+    updates.discardStaged = [deletion](const QString& installed) {
+        deletion->onMainThread = isMainThread();
+        deletion->started = true;
+        // Bounded, so that a deletion on the main thread fails the test instead of hanging it.
+        deletion->released.wait_for(60s);
+        MacReleaseStorage::discardStaged(installed);
+    };
+    bool leftAtRelaunch = true;
+    updates.relaunch = [&] {
+        relaunched = true;
+        leftAtRelaunch = QFile::exists(staging());
+    };
+    updates.start();
+    outcome();
+    ask("install");
+
+    ASSERT_TRUE(waitUntil([&] { return deletion->started.load(); }));
+    EXPECT_FALSE(deletion->onMainThread);
+    EXPECT_EQ(installedBuild(), 81);
+    EXPECT_EQ(EditionInfo(Bundle(staging() + "/Sollerin.app").info()).build, 80);
+    bool served = false;
+    postToMain([&] { served = true; });
+    EXPECT_TRUE(waitUntil([&] { return served; }));
+    EXPECT_EQ(textAt(ask("check"), "error"), "busy");
+    EXPECT_FALSE(relaunched);
+
+    deletion->release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return relaunched; }));
+    EXPECT_FALSE(leftAtRelaunch);
+    EXPECT_EQ(installedBuild(), 81);
 }
 
 TEST_F(Updating, RequestsAreCheckedInOrderAndSettingsLast)

@@ -74,6 +74,8 @@ private:
     void finishRehearsalCheck(bool passed);
     Check checkRoutes();
     CheckOutput snapshot() const;
+    // The snapshot of the launcher's own controls, whose engine line must name the preview's engine.
+    CheckOutput windowSnapshot() const;
 
     const LaunchSettings& settings_;
     const std::unique_ptr<ui::Window> window_;

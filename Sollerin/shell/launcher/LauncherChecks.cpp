@@ -56,7 +56,7 @@ Launcher::CheckOutput Launcher::checkWindow()
 
     const QByteArray png = TRY(settings_.testingMeetingUI || settings_.testingListenStatusUI ? checkMeetingWindow()
                                : settings_.testingLiveUI                                     ? checkVoiceSession()
-                                                                                             : snapshot());
+                                                                                             : windowSnapshot());
     TRY(checkRoutes());
     return png;
 }
@@ -66,6 +66,12 @@ Launcher::CheckOutput Launcher::snapshot() const
     const QByteArray png = ui::snapshotPng(window_->content());
     TRY(require(!png.isEmpty(), layout));
     return png;
+}
+
+Launcher::CheckOutput Launcher::windowSnapshot() const
+{
+    TRY(require(animation_->namesItsEngine(), layout));
+    return snapshot();
 }
 
 Launcher::CheckOutput Launcher::checkVoiceSetup()
@@ -93,7 +99,7 @@ Launcher::CheckOutput Launcher::checkMeetingContent()
     TRY(require(meeting_ && hidden({preview_, listen_}) && !live_ && !running_ && !liveAction_->isEnabled() &&
                     liveAction_->title() == (settings_.testingExcerptUI ? "Send selection" : "Confirm & join"),
                 wrongState));
-    return snapshot();
+    return windowSnapshot();
 }
 
 Launcher::CheckOutput Launcher::checkMeetingWindow()
@@ -103,7 +109,7 @@ Launcher::CheckOutput Launcher::checkMeetingWindow()
                     hidden({liveZoom_, liveAction_}) && shown({liveStop_}) && liveStop_->title() == "Done" &&
                     !info_->text().isEmpty(),
                 wrongState));
-    const QByteArray png = TRY(snapshot());
+    const QByteArray png = TRY(windowSnapshot());
     liveStop_->click();
     TRY(require(!meeting_ && route_->isEnabled() && hidden({liveStop_}) && shown({liveZoom_, listen_, preview_}),
                 wrongState));
@@ -122,7 +128,7 @@ Launcher::CheckOutput Launcher::checkVoiceSession()
                     shown({liveAction_, liveStop_}) && liveAction_->isEnabled() &&
                     liveAction_->title() == (sdk ? "Start SDK test" : "Start talking") && hidden({testPair_, sdkTalk_}),
                 wrongState));
-    const QByteArray png = TRY(snapshot());
+    const QByteArray png = TRY(windowSnapshot());
 
     liveStop_->click();
     TRY(require(live_ && live_->phase() == VoicePhase::finished, wrongState));

@@ -4,6 +4,7 @@
 #include "platform/ui/Kit.h"
 
 #include <QWindow>
+#include <map>
 
 namespace sollerin {
 namespace {
@@ -24,8 +25,9 @@ QString engineLine(bool cpu)
 
 } // namespace
 
-LauncherPreview::LauncherPreview(const Controls& controls)
+LauncherPreview::LauncherPreview(const Controls& controls, Gpu* device)
     : controls_(controls)
+    , device_(device)
 {
     controls_.toggle->action = [this] { togglePreview(); };
 }
@@ -53,6 +55,16 @@ bool LauncherPreview::showStill()
     return !frame.image.isNull();
 }
 
+bool LauncherPreview::namesItsEngine()
+{
+    // Spelled out here rather than taken from engineLine, so that a fault there cannot pass its own check.
+    static const std::map<QString, QString> lines = {{"cpu", "Local preview  ·  CPU"},
+                                                     {"metal", "Local preview  ·  Metal GPU"}};
+    const QString engine = graphics_.sync([this] { return renderer_ ? renderer_->engine() : QString(); });
+    const auto line = lines.find(engine);
+    return line != lines.end() && controls_.engine->text() == line->second;
+}
+
 void LauncherPreview::render()
 {
     if (!stageImage_ && !controls_.picture->image().isNull() && !isOnScreen(*controls_.picture))
@@ -64,7 +76,7 @@ void LauncherPreview::render()
 LauncherPreview::Frame LauncherPreview::renderAt(double seconds)
 {
     if (!renderer_)
-        renderer_ = std::make_unique<LocalPreview>();
+        renderer_ = std::make_unique<LocalPreview>(device_);
     return {renderer_->frame(seconds).value_or(QImage()), renderer_->engine() == "cpu"};
 }
 

@@ -3,6 +3,7 @@
 #include "platform/core/Lifetime.h"
 #include "platform/core/SerialQueue.h"
 #include "platform/core/Timer.h"
+#include "platform/gpu/Gpu.h"
 #include "platform/ui/Forward.h"
 
 #include <QImage>
@@ -22,7 +23,8 @@ public:
         ui::Button* toggle;
     };
 
-    explicit LauncherPreview(const Controls& controls);
+    // A null device gives a preview that never uses the GPU.
+    explicit LauncherPreview(const Controls& controls, Gpu* device = Gpu::shared());
     ~LauncherPreview();
 
     // Shows every frame there as well, and from then on renders even while the launcher is hidden.
@@ -34,6 +36,8 @@ public:
     void stop();
     // For the checks: the first frame, at once. False when it cannot be rendered.
     bool showStill();
+    // For the checks: whether the engine line names, and only names, the engine that the renderer uses now.
+    bool namesItsEngine();
 
 private:
     struct Frame {
@@ -49,6 +53,7 @@ private:
     void togglePreview();
 
     const Controls controls_;
+    Gpu* const device_;
     ui::ImageView* stageImage_ = nullptr;
     bool paused_ = false;
     Timer next_;
