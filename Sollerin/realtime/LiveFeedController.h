@@ -132,6 +132,9 @@ public:
     Reply detailedStatus();
 
 private:
+    // The tests' way to states that the controller's own flows never reach, so that its guards against them are seen.
+    friend class LiveFeedControllerProbe;
+
     enum class Capture { idle, pending, ready, failed };
     enum class Floor { kept, cleared };
 

@@ -147,6 +147,7 @@ void LiveFeedPipe::stop()
 
 std::optional<double> LiveFeedPipe::confirmedUsage(const Json& ended)
 {
+    // The worker protocol puts "confirmed" beside "usage", not inside it.
     const Json* usage = objectAt(ended, "usage");
     const auto seconds = usage && boolAt(ended, "confirmed") == true ? numberAt(*usage, "seconds") : std::nullopt;
     return seconds >= 0 && seconds <= 86'400 ? seconds : std::nullopt;

@@ -117,7 +117,9 @@ std::optional<WindowObservation> WindowObservation::analyze(const QImage& image,
 
 WindowObservation WindowObservation::extract(const QStringList& lines)
 {
-    static const QRegularExpression unprintable(R"([\p{Cc}\p{Cf}\p{Zl}\p{Zp}])");
+    // Format characters stay: a zero-width joiner holds an emoji sequence together, and direction marks order
+    // right-to-left text.
+    static const QRegularExpression unprintable(R"([\p{Cc}\p{Zl}\p{Zp}])");
     WindowObservation observation;
     for (const QString& raw : lines.mid(0, mostLines)) {
         const QString line = prefixScalars(raw, maxLineScalars).remove(unprintable).trimmed();

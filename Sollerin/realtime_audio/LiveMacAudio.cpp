@@ -64,6 +64,11 @@ bool LiveMacAudio::pin()
     });
 }
 
+bool LiveMacAudio::isPinned() const
+{
+    return worker_.sync([this] { return pinned_.has_value(); });
+}
+
 bool LiveMacAudio::start(double until, double hardEnd)
 {
     return worker_.prime([&] {

@@ -32,6 +32,7 @@ public:
 
     // Fixes the devices, once, before `start`.
     bool pin();
+    bool isPinned() const;
 
     using LiveAudioRoute::start;
     bool start(double until, double hardEnd) override;

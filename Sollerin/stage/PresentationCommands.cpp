@@ -47,9 +47,12 @@ Reply PresentationScreen::control(const QString& action, const Json& params, boo
     if (action == "screen_open") {
         setBackground(background);
         show();
+        // A close that arrives while the windows come up leaves nothing open.
+        if (!hasBothWindows())
+            return refuse(Refusal::unavailable);
     } else if (action == "screen_stop") {
         stop();
-    } else if (!controls_) {
+    } else if (!hasBothWindows()) {
         return refuse(Refusal::unavailable);
     } else {
         action == "screen_test" ? testSlide() : blank();
@@ -62,7 +65,7 @@ Reply PresentationScreen::previewCommand(const Json& params)
     const auto address = textAt(params, "url");
     if (params.size() != 1 || !address || !ScreenPage::url(*address))
         return refuse(Refusal::invalid);
-    if (!controls_)
+    if (!hasBothWindows())
         return refuse(Refusal::unavailable);
     controls_->address->setText(*address);
     previewPage(*address);
@@ -74,7 +77,7 @@ Reply PresentationScreen::presentCommand(const Json& params)
     const auto id = textAt(params, "previewID");
     if (params.size() != 1 || !id || !matchesWhole(*id, "[0-9A-F]{16}"))
         return refuse(Refusal::invalid);
-    if (!controls_)
+    if (!hasBothWindows())
         return refuse(Refusal::unavailable);
     if (!staged_ || staged_->id != *id)
         return refuse(Refusal::stale);

@@ -65,6 +65,7 @@ private:
     void makeAudience();
     void sizeAudience(int height);
     void placeSideBySide();
+    bool hasBothWindows() const { return controls_ && audience_; }
     int outputHeight() const;
     void changeSize(int height);
     const QImage& slate();

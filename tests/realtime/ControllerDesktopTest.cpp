@@ -1,7 +1,9 @@
 #include "Sollerin/common/LaunchSettings.h"
 #include "Sollerin/devices/DeviceController.h"
 #include "Sollerin/realtime/LiveFeedController.h"
+#include "Sollerin/realtime/LiveFeedPipe.h"
 #include "Sollerin/realtime_audio/LiveKey.h"
+#include "Sollerin/realtime_audio/LiveMacAudio.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/screen/ForeignWindow.h"
@@ -14,7 +16,27 @@
 #include <unistd.h>
 
 namespace sollerin {
+
+// Puts a controller into states that its own flows never reach, to show how it guards against them.
+class LiveFeedControllerProbe {
+public:
+    static void event(LiveFeedController& feed, const Json& message) { feed.event(message); }
+    static void givePipe(LiveFeedController& feed) { feed.pipe_ = std::make_shared<LiveFeedPipe>(); }
+    static void dropPipe(LiveFeedController& feed) { feed.pipe_.reset(); }
+    static void dropRoute(LiveFeedController& feed) { std::exchange(feed.audio_, nullptr)->stop(); }
+    // Lets an armed session pass for one that the assistant started with this pipe and route.
+    static void delegate(LiveFeedController& feed, std::shared_ptr<LiveFeedPipe> pipe,
+                         std::shared_ptr<LiveAudioRoute> route)
+    {
+        feed.delegatedValid_ = [] { return true; };
+        feed.pipe_ = std::move(pipe);
+        feed.audio_ = std::move(route);
+    }
+};
+
 namespace {
+
+using Probe = LiveFeedControllerProbe;
 
 // Says whatever is appended to "lines", notes all but sound in "received", and confirms five seconds at its end.
 constexpr auto puppetWorker = R"(exec 3<&0
@@ -425,6 +447,64 @@ TEST_F(Session, AStalledWorkerAndAnUnansweredReviewRunOut)
     skipped += 90;
     EXPECT_EQ(endReason(), "expired");
     EXPECT_TRUE(LiveKey::exists());
+}
+
+TEST_F(Session, AnAssistantStartedSessionRunsOnlyOnTheMacRouteThatItPinned)
+{
+    enum class Route { none, unpinned, pinned };
+    const std::tuple<bool, Route, const char*> cases[] = {
+        {false, Route::none, "physical_route_required"},
+        {true, Route::none, "physical_route_required"},
+        {false, Route::pinned, "physical_route_required"},
+        {true, Route::unpinned, "physical_route_required"},
+        {true, Route::pinned, "listening"},
+    };
+    workerSays(R"({"type":"ready"})");
+    for (const auto& [withPipe, kind, outcome] : cases) {
+        const auto row = testing::Message() << "pipe " << withPipe << ", route " << int(kind);
+        ASSERT_NO_FATAL_FAILURE(approve()) << row;
+        ASSERT_TRUE(waitUntil([&] { return feed.status()["phase"] != "review"; })) << row;
+        ASSERT_EQ(feed.status()["phase"], "armed") << row;
+
+        const auto pipe = withPipe ? std::make_shared<LiveFeedPipe>() : nullptr;
+        const auto route = kind == Route::none ? nullptr : std::make_shared<LiveMacAudio>([pipe](const Json& message) {
+            return pipe && pipe->send(message);
+        });
+        if (kind == Route::pinned) {
+            ASSERT_TRUE(route->pin()) << row;
+        }
+        Probe::delegate(feed, pipe, route);
+        call("live_feed_start");
+        if (outcome == std::string_view("listening")) {
+            EXPECT_TRUE(waitUntil([&] { return feed.listening() || !feed.active(); })) << row;
+            EXPECT_TRUE(feed.listening()) << row << feed.status();
+        } else {
+            EXPECT_EQ(endReason(), outcome) << row;
+        }
+    }
+}
+
+TEST_F(Session, AWorkerEventWithoutAPlanOrAPipeEndsTheSession)
+{
+    // A review of the stored key has no plan.
+    ASSERT_EQ(call("live_feed_key", {{"action", "forget"}})["phase"], "review");
+    Probe::givePipe(feed);
+    Probe::event(feed, {{"type", "ready"}});
+    EXPECT_EQ(endReason(), "expired");
+
+    ASSERT_NO_FATAL_FAILURE(listen());
+    Probe::dropPipe(feed);
+    Probe::event(feed, {{"type", "activity"}, {"kind", "user_speaking"}});
+    EXPECT_EQ(endReason(), "expired");
+}
+
+TEST_F(Session, ReadyWithoutAnAudioRouteIsAnInvalidStart)
+{
+    ASSERT_TRUE(delegate());
+    ASSERT_EQ(feed.status()["phase"], "starting");
+    Probe::dropRoute(feed);
+    workerSays(R"({"type":"ready"})");
+    EXPECT_EQ(endReason(), "invalid_start");
 }
 
 } // namespace

@@ -278,5 +278,25 @@ TEST(WindowObservation, CleansTheTextAndFindsMeetingCues)
     EXPECT_TRUE(cut.cues.isEmpty());
 }
 
+TEST(WindowObservation, RemovesControlCharactersAndLineBreaksButKeepsFormatCharacters)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"a\tb", "ab"},
+        {QString("a") + QChar(0) + "b", "ab"},
+        {"a\u007Fb", "ab"},
+        {"a\rb\nc", "abc"},
+        {"a\u0085b", "ab"},
+        {"a\u2028b\u2029c", "abc"},
+        {"👩\u200D💻 builds", "👩\u200D💻 builds"},
+        {"a\u200Bb\u2060c", "a\u200Bb\u2060c"},
+        {"\u200Fשלום\u200E", "\u200Fשלום\u200E"},
+        {"co\u00ADop", "co\u00ADop"},
+        {"\uFEFFnote", "\uFEFFnote"},
+        {"\t\u200D\n", "\u200D"},
+    };
+    for (const auto& [line, kept] : cases)
+        EXPECT_EQ(WindowObservation::extract({line}).text, kept) << line.toStdString();
+}
+
 } // namespace
 } // namespace sollerin

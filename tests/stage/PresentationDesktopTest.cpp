@@ -1,9 +1,11 @@
 #include "Sollerin/stage/PrivateStage.h"
 #include "Sollerin/stage/ScreenPage.h"
 #include "platform/core/Defaults.h"
+#include "platform/ui/Window.h"
 #include "platform/web/PageSnapshot.h"
 #include "tests/support/main/Testing.h"
 
+#include <QApplication>
 #include <QTcpServer>
 
 namespace sollerin {
@@ -52,6 +54,56 @@ TEST(PresentationScreen, APageThatCannotBeFetchedLeavesTheAudienceAlone)
     ASSERT_TRUE(screen.loadPrivatePage("https://example.com/", [&](const QImage& result) { page = result; }));
     ASSERT_TRUE(waitUntil([&] { return page.has_value(); }));
     EXPECT_TRUE(page->isNull());
+}
+
+// Closes the screen's controls window the moment it appears, as a user quick on its close button would.
+class CloseControlsOnShow : public QObject {
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        auto* window = dynamic_cast<ui::Window*>(target);
+        if (event->type() == QEvent::Show && window && window->windowTitle() == "Presentation controls · Private")
+            window->performClose();
+        return false;
+    }
+};
+
+TEST(PresentationScreen, OpeningAnswersUnavailableWhenTheWindowsAreGoneAfterwards)
+{
+    Defaults defaults;
+    PresentationScreen screen(defaults);
+    CloseControlsOnShow closer;
+    qApp->installEventFilter(&closer);
+    const auto reply = screen.control("screen_open", Json::object(), false);
+    qApp->removeEventFilter(&closer);
+    EXPECT_EQ(reply, refuse(Refusal::unavailable));
+    EXPECT_EQ(screen.controlStatus()["screen"], "closed");
+
+    EXPECT_EQ(screen.control("screen_open", Json::object(), false), succeed());
+    EXPECT_EQ(screen.controlStatus()["screen"], "blank");
+    screen.stop();
+}
+
+TEST(PresentationScreen, CommandsOnTheAudienceNeedBothWindows)
+{
+    const std::pair<const char*, Json> commands[] = {
+        {"screen_test", Json::object()},
+        {"screen_blank", Json::object()},
+        {"screen_preview", {{"url", "https://example.com/"}}},
+        {"screen_present", {{"previewID", "0123456789ABCDEF"}}},
+    };
+    Defaults defaults;
+    PresentationScreen screen(defaults);
+    for (const bool projecting : {false, true}) {
+        if (projecting) {
+            ASSERT_TRUE(screen.project(QImage(1280, 720, QImage::Format_RGB32), 720));
+        }
+        for (const auto& [action, params] : commands) {
+            EXPECT_EQ(screen.control(action, params, false), refuse(Refusal::unavailable))
+                << action << (projecting ? " while projecting" : " while closed");
+        }
+    }
+    screen.stop();
 }
 
 } // namespace

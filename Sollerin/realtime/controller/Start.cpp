@@ -86,11 +86,16 @@ std::shared_ptr<LiveAudioRoute> LiveFeedController::pinnedMacRoute(const std::sh
     return route->pin() ? route : nullptr;
 }
 
-// Answers the reason to stop when there is no route. A delegated session has pinned its own already.
+// Answers the reason to stop when there is no route. An assistant-started session brings the pipe and the Mac route
+// that it pinned before it was started, and may run on no other.
 std::optional<QString> LiveFeedController::openRoute()
 {
-    if (delegated())
-        return std::nullopt;
+    if (delegated()) {
+        const auto* mac = dynamic_cast<const LiveMacAudio*>(audio_.get());
+        if (plan_->mac() && pipe_ && mac && mac->isPinned())
+            return std::nullopt;
+        return "physical_route_required";
+    }
     pipe_ = std::make_shared<LiveFeedPipe>();
     if (plan_->mac())
         audio_ = pinnedMacRoute(pipe_);
@@ -146,6 +151,7 @@ Json LiveFeedController::paidStartFields(std::int64_t remainingMs) const
                                             {"localVoice", change_.local()},
                                             {"mode", plan_->soloConversation() ? "conversation" : "addressed"},
                                             {"key", key_}});
+    // "expressive" is the worker protocol's own word for automatic faces, which the worker reads.
     const std::pair<const char*, bool> switches[] = {{"assistant", link_.enabled()},
                                                      {"proactive", plan_->proactiveRelay()},
                                                      {"expressive", settings_.current().expressive},

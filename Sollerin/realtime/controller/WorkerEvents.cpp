@@ -39,7 +39,7 @@ void LiveFeedController::event(const Json& message)
     };
 
     const auto type = textAt(message, "type");
-    if (!type || now() >= end_)
+    if (!active() || !plan_ || !pipe_ || !type || now() >= end_)
         return stop("expired");
     if (!valid())
         return stop("owner_lost");
@@ -50,12 +50,12 @@ void LiveFeedController::event(const Json& message)
 
 void LiveFeedController::onReady(const Json&)
 {
-    if (phase_ != Phase::starting)
+    if (phase_ != Phase::starting || !audio_)
         return stop("invalid_start");
     audio_->level = session_.guard([this](float level) { takeLevel(level); });
     audio_->failed = session_.guard([this] { stop("stream_lost"); });
     audio_->expired = session_.guard([this] { stop("expired"); });
-    if (!audio_->start(end_, scope_->hardEnd()))
+    if (!scope_ || !audio_->start(end_, scope_->hardEnd()))
         return stop("input_failed");
 
     phase_ = Phase::listening;
