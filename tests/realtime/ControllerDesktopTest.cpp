@@ -24,6 +24,9 @@ public:
     static void givePipe(LiveFeedController& feed) { feed.pipe_ = std::make_shared<LiveFeedPipe>(); }
     static void dropPipe(LiveFeedController& feed) { feed.pipe_.reset(); }
     static void dropRoute(LiveFeedController& feed) { std::exchange(feed.audio_, nullptr)->stop(); }
+    static void dropPlan(LiveFeedController& feed) { feed.plan_.reset(); }
+    static void dropProfile(LiveFeedController& feed) { feed.profile_.reset(); }
+    static void launch(LiveFeedController& feed) { feed.launch(); }
     // Lets an armed session pass for one that the assistant started with this pipe and route.
     static void delegate(LiveFeedController& feed, std::shared_ptr<LiveFeedPipe> pipe,
                          std::shared_ptr<LiveAudioRoute> route)
@@ -505,6 +508,18 @@ TEST_F(Session, ReadyWithoutAnAudioRouteIsAnInvalidStart)
     Probe::dropRoute(feed);
     workerSays(R"({"type":"ready"})");
     EXPECT_EQ(endReason(), "invalid_start");
+}
+
+TEST_F(Session, ALaunchWithoutAPlanOrAHostLosesTheRoute)
+{
+    for (const auto drop : {&Probe::dropPlan, &Probe::dropProfile}) {
+        ASSERT_NO_FATAL_FAILURE(approve());
+        ASSERT_TRUE(waitUntil([&] { return feed.status()["phase"] != "review"; }));
+        ASSERT_EQ(feed.status()["phase"], "armed");
+        drop(feed);
+        Probe::launch(feed);
+        EXPECT_EQ(endReason(), "route_lost");
+    }
 }
 
 } // namespace

@@ -108,6 +108,8 @@ std::optional<QString> LiveFeedController::openRoute()
 
 void LiveFeedController::launch()
 {
+    if (!plan_ || !profile_)
+        return stop("route_lost");
     if (const auto failure = openRoute())
         return stop(*failure);
     reason_ = "connecting";
