@@ -201,6 +201,11 @@ void MeetingSignalsPanel::editCorner()
         editOverlayAsShown({{"corner", corners[std::size_t(selected)].id}});
 }
 
+void MeetingSignalsPanel::resetActivityCaptions()
+{
+    editOverlayAsShown({{"captions", Json::object()}});
+}
+
 void MeetingSignalsPanel::editLanguage()
 {
     displayedLanguage_.reset();

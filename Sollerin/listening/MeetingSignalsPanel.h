@@ -53,6 +53,7 @@ private:
     void editOverlayAsShown(const Json& options);
     void editActivities();
     void editCorner();
+    void resetActivityCaptions();
     void editLanguage();
 
     MeetingSignals& signals_;

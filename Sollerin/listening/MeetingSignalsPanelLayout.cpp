@@ -134,11 +134,8 @@ void MeetingSignalsPanel::addDetailOptions(ui::View& rows, double top)
 {
     showAgent_ = rows.add(overlaySwitch("Assistant", "showAgent"), {334, top + 106, 104, 25});
     showModel_ = rows.add(overlaySwitch("Model", "showModel"), {438, top + 106, 86, 25});
-    resetWording_ = rows.add(new ui::Button("Reset wording",
-                                            [this] {
-                                                editOverlayAsShown({{"captions", Json::object()}});
-                                            }),
-                             {526, top + 105, 119, 28});
+    resetWording_ =
+        rows.add(new ui::Button("Reset wording", [this] { resetActivityCaptions(); }), {526, top + 105, 119, 28});
     identified(resetWording_, "statusOverlay.reset", "Restore default activity labels for the saved language");
 
     const QString& version = MeetingSignals::appVersion();
