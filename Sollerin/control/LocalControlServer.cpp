@@ -22,6 +22,7 @@ namespace sollerin {
 namespace {
 
 constexpr size_t maxConnections = 4;
+constexpr int listenBacklog = 8;
 constexpr int maxAcceptsAtOnce = 8;
 constexpr qsizetype instanceBytes = 8;
 constexpr auto handlerTimeLimit = 2s;
@@ -150,10 +151,11 @@ private:
             if (!*connection)
                 return;
             std::erase_if(clients_, [](const auto& client) { return client.expired(); });
-            if (clients_.size() >= maxConnections || !peerIsCurrentUser(connection->get()))
+            // A connection that could block a worker beyond its deadline is closed unanswered, like a surplus one.
+            if (clients_.size() >= maxConnections || !peerIsCurrentUser(connection->get()) ||
+                !server_.calls_.setNonBlocking(connection->get()))
                 continue;
 
-            setNonBlocking(connection->get());
             clients_.push_back(connection);
             runInBackground(
                 [connection = std::move(connection), run = weak_from_this(), id = id, verify = server_.verify_] {
@@ -217,9 +219,14 @@ private:
     std::vector<std::weak_ptr<FileDescriptor>> clients_;
 };
 
-LocalControlServer::LocalControlServer(Verifier verify)
+LocalControlServer::LocalControlServer(Verifier verify, SocketCalls calls)
     : verify_(std::move(verify))
+    , calls_(std::move(calls))
 {
+    if (!calls_.listen)
+        calls_.listen = [](int listener) { return listen(listener, listenBacklog) == 0; };
+    if (!calls_.setNonBlocking)
+        calls_.setNonBlocking = sollerin::setNonBlocking;
 }
 
 LocalControlServer::~LocalControlServer() = default;
@@ -240,11 +247,12 @@ std::expected<void, LocalControlServer::Failure> LocalControlServer::start(Contr
 
     const auto id = QString::fromLatin1(randomBytes(instanceBytes).toHex());
     const QString name = id + ".sock";
-    auto listener = listenAt(path + '/' + name, SocketKind::stream);
+    auto listener = bindAt(path + '/' + name, SocketKind::stream);
     if (!listener)
         return std::unexpected(Failure::socket);
+    // From here on, a failure removes the file again if it is still the one bound above.
     auto file = std::make_unique<SocketFile>(std::move(folder), name.toLatin1());
-    if (!file->isPrivate() || !reportSenders(listener->get()))
+    if (!file->isPrivate() || !reportSenders(listener->get()) || !calls_.listen(listener->get()))
         return std::unexpected(Failure::socket);
 
     run_ = std::make_shared<Run>(*this, id, std::move(*listener), std::move(file), std::move(handler));

@@ -19,7 +19,14 @@ public:
         std::function<void(const QString& action, const Json& params, const DeviceStartPeer& peer,
                            std::function<bool()> withinRequest, std::function<void(Reply)> reply)>;
 
-    explicit LocalControlServer(Verifier verify = DeviceStartPeer::verify);
+    // The socket calls that can still fail once the file exists or a connection is accepted. Left empty, each is the
+    // system's own; a test puts in one that fails.
+    struct SocketCalls {
+        std::function<bool(int listener)> listen;
+        std::function<bool(int connection)> setNonBlocking;
+    };
+
+    explicit LocalControlServer(Verifier verify = DeviceStartPeer::verify, SocketCalls calls = {});
     ~LocalControlServer();
 
     // The handler must not run a nested event loop: another request would replace `handoffPeer` under it.
@@ -38,6 +45,7 @@ private:
     class Run;
 
     Verifier verify_;
+    SocketCalls calls_;
     std::shared_ptr<Run> run_;
     std::optional<DeviceStartPeer> handoffPeer_;
 };

@@ -5,6 +5,7 @@
 #include "platform/system/SystemConditions.h"
 #include "platform/ui/Drawing.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WindowAlert.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr double pulseSeconds = 2.3;
 constexpr double faintestOpacity = 0.32;
-constexpr int alertMilliseconds = 3000;
+constexpr auto alertLife = 3000ms;
 
 std::set<const HandoverAttention*> requests;
 bool updatePending = false;
@@ -64,14 +65,25 @@ bool HandoverAttention::State::begin(const QString& id)
     return std::exchange(lastShown, id) != id;
 }
 
+HandoverAttention::HandoverAttention() = default;
+
+HandoverAttention::~HandoverAttention()
+{
+    clear();
+}
+
 void HandoverAttention::show(QWidget* button, const QString& requestID)
 {
     if (requestID.isEmpty() || !button)
         return clear();
 
+    const bool reduce = SystemConditions::current().reduceMotion;
     const bool active = QApplication::applicationState() == Qt::ApplicationActive;
-    if (state_.begin(requestID) && !active && !SystemConditions::current().reduceMotion)
-        QApplication::alert(button, alertMilliseconds);
+    if (state_.begin(requestID) && !active && !reduce) {
+        cancelAlert();
+        if (const int token = windowAlert::request(button, alertLife); token > 0)
+            token_ = token;
+    }
     changeBadge([this] { requests.insert(this); });
 
     if (!ring_ || ring_->parentWidget() != button) {
@@ -79,13 +91,33 @@ void HandoverAttention::show(QWidget* button, const QString& requestID)
         ring_ = new Ring(button);
     }
     ring_->setGeometry(button->rect());
+
+    if (!observer_) {
+        observer_ = std::make_unique<SystemWatch>(SystemWatch::Callbacks{
+            .conditionsChanged = [this](const SystemConditions& now) { reduceMotionChanged(now.reduceMotion); }});
+    }
+    reduceMotionChanged(reduce);
+}
+
+void HandoverAttention::reduceMotionChanged(bool reduce)
+{
+    if (reduce)
+        cancelAlert();
 }
 
 void HandoverAttention::clear()
 {
+    observer_.reset();
+    cancelAlert();
     delete ring_;
     state_.end();
     changeBadge([this] { requests.erase(this); });
+}
+
+void HandoverAttention::cancelAlert()
+{
+    if (const auto token = std::exchange(token_, std::nullopt))
+        windowAlert::cancel(*token);
 }
 
 void HandoverAttention::setUpdateAvailable(bool available)

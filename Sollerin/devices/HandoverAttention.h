@@ -4,9 +4,12 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace sollerin {
+
+class SystemWatch;
 
 // Draws the eye to the button that answers a pending request: a pulsing ring on it, a badge on the application's
 // icons, and one alert of its window while another application is in front. One for each window; main thread.
@@ -21,8 +24,8 @@ public:
         std::optional<QString> lastShown;
     };
 
-    HandoverAttention() = default;
-    ~HandoverAttention() { clear(); }
+    HandoverAttention();
+    ~HandoverAttention();
     HandoverAttention(const HandoverAttention&) = delete;
     HandoverAttention& operator=(const HandoverAttention&) = delete;
 
@@ -30,6 +33,9 @@ public:
     void show(QWidget* button, const QString& requestID);
     void clear();
     const State& state() const { return state_; }
+    // Reduced motion withdraws the window alert; the ring follows the setting by itself. The watch of the desktop's
+    // setting calls it while a request shows.
+    void reduceMotionChanged(bool reduce);
 
     // The badge is shared by every instance and by the update notice.
     static void setUpdateAvailable(bool available);
@@ -37,7 +43,12 @@ public:
     static inline std::function<void()> badgeChanged;
 
 private:
+    void cancelAlert();
+
     State state_;
+    // This instance's outstanding window alert.
+    std::optional<int> token_;
+    std::unique_ptr<SystemWatch> observer_;
     QPointer<QWidget> ring_;
 };
 

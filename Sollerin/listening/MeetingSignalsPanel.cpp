@@ -174,6 +174,15 @@ void MeetingSignalsPanel::editOverlay(const Json& options, Wording wording)
            wording);
 }
 
+void MeetingSignalsPanel::editOverlayAsShown(const Json& options)
+{
+    const auto row = rows_.find("statusOverlay");
+    if (row == rows_.end())
+        return;
+    submit("signals_configure",
+           merged(options, {{"id", "statusOverlay"}, {"enabled", row->second.toggle->isChecked()}}));
+}
+
 void MeetingSignalsPanel::editActivities()
 {
     Json checked = Json::array();
@@ -181,7 +190,20 @@ void MeetingSignalsPanel::editActivities()
         if (activityButtons_[index]->isChecked())
             checked.push_back(signals_.catalog().activities[index].id);
     }
-    editOverlay({{"activities", checked}});
+    editOverlayAsShown({{"activities", checked}});
+}
+
+void MeetingSignalsPanel::editCorner()
+{
+    const auto& corners = signals_.catalog().corners;
+    const int selected = cornerPopup_->currentIndex();
+    if (selected >= 0 && std::size_t(selected) < corners.size())
+        editOverlayAsShown({{"corner", corners[std::size_t(selected)].id}});
+}
+
+void MeetingSignalsPanel::resetActivityCaptions()
+{
+    editOverlayAsShown({{"captions", Json::object()}});
 }
 
 void MeetingSignalsPanel::editLanguage()

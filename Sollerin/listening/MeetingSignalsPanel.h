@@ -49,7 +49,11 @@ private:
 
     void submit(const QString& action, const Json& request, MeetingSignals::Sender sender = {}, Wording wording = {});
     void editOverlay(const Json& options, Wording wording = {});
+    // The switch goes as the overlay row shows it, so an option change never turns the overlay on or off behind it.
+    void editOverlayAsShown(const Json& options);
     void editActivities();
+    void editCorner();
+    void resetActivityCaptions();
     void editLanguage();
 
     MeetingSignals& signals_;

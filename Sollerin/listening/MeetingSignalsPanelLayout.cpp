@@ -111,13 +111,10 @@ void MeetingSignalsPanel::addActivityOptions(ui::View& rows, double top)
     QStringList corners;
     for (const auto& corner : catalog.corners)
         corners << corner.title;
-    const auto editCorner = [this] {
-        editOverlay({{"corner", signals_.catalog().corners.at(cornerPopup_->currentIndex()).id}});
-    };
     rows.add(new ui::Label("Position"), {410, top, 66, 22});
-    cornerPopup_ =
-        rows.add(identified(new ui::PopUp(corners, editCorner), "statusOverlay.corner", "Avatar activity position"),
-                 {477, top - 5, 168, 29});
+    cornerPopup_ = rows.add(identified(new ui::PopUp(corners, [this] { editCorner(); }), "statusOverlay.corner",
+                                       "Avatar activity position"),
+                            {477, top - 5, 168, 29});
 
     for (const auto& activity : catalog.activities) {
         const auto [row, column] = std::div(int(activityButtons_.size()), activityColumns);
@@ -137,11 +134,8 @@ void MeetingSignalsPanel::addDetailOptions(ui::View& rows, double top)
 {
     showAgent_ = rows.add(overlaySwitch("Assistant", "showAgent"), {334, top + 106, 104, 25});
     showModel_ = rows.add(overlaySwitch("Model", "showModel"), {438, top + 106, 86, 25});
-    resetWording_ = rows.add(new ui::Button("Reset wording",
-                                            [this] {
-                                                editOverlay({{"captions", Json::object()}});
-                                            }),
-                             {526, top + 105, 119, 28});
+    resetWording_ =
+        rows.add(new ui::Button("Reset wording", [this] { resetActivityCaptions(); }), {526, top + 105, 119, 28});
     identified(resetWording_, "statusOverlay.reset", "Restore default activity labels for the saved language");
 
     const QString& version = MeetingSignals::appVersion();

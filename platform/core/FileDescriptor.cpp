@@ -45,9 +45,10 @@ void FileDescriptor::close()
         ::close(release());
 }
 
-void setNonBlocking(int descriptor)
+bool setNonBlocking(int descriptor)
 {
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    const int flags = fcntl(descriptor, F_GETFL);
+    return flags >= 0 && fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 bool waitUntilReadable(int descriptor, const Deadline& deadline)

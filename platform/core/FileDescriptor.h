@@ -32,7 +32,8 @@ private:
     int descriptor_ = -1;
 };
 
-void setNonBlocking(int descriptor);
+// False when the descriptor's flags cannot be read or changed.
+bool setNonBlocking(int descriptor);
 // True also at the end of input or on an error, when a read would not block either.
 bool waitUntilReadable(int descriptor, const Deadline& deadline);
 

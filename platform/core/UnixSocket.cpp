@@ -48,9 +48,14 @@ void readControls(msghdr& message, Packet& packet)
 
 } // namespace
 
+std::expected<FileDescriptor, int> bindAt(const QString& path, SocketKind kind)
+{
+    return openSocket(path, kind, bind);
+}
+
 std::expected<FileDescriptor, int> listenAt(const QString& path, SocketKind kind, int backlog)
 {
-    auto listener = openSocket(path, kind, bind);
+    auto listener = bindAt(path, kind);
     if (listener && listen(listener->get(), backlog) != 0)
         return std::unexpected(errno);
     return listener;

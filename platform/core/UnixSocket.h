@@ -17,6 +17,8 @@ enum class SocketKind {
 
 // A non-blocking listener with mode 0600. A file that is in the way is an error: only the caller knows if it is stale.
 std::expected<FileDescriptor, int> listenAt(const QString& path, SocketKind kind, int backlog = 8);
+// The same socket before it listens, for a caller that checks the file first.
+std::expected<FileDescriptor, int> bindAt(const QString& path, SocketKind kind);
 // A blocking connection, or an invalid descriptor when none is waiting.
 FileDescriptor acceptFrom(int listener);
 // A blocking connection. Connecting itself never waits: a full backlog is an error.

@@ -159,8 +159,10 @@ protected:
     Json ask(const QByteArray& bytes) const { return parseJson(answerOn(send(bytes))).value_or(Json()); }
 
     std::shared_ptr<std::optional<DeviceStartPeer>> peer = std::make_shared<std::optional<DeviceStartPeer>>(codexPeer);
+    bool connectionsStayBlocking = false;
     LocalControlServer server{
-        [peer = peer](int, pid_t writer, const QString&) { return writer == getpid() ? *peer : std::nullopt; }};
+        [peer = peer](int, pid_t writer, const QString&) { return writer == getpid() ? *peer : std::nullopt; },
+        {.setNonBlocking = [this](int connection) { return !connectionsStayBlocking && setNonBlocking(connection); }}};
     int handled = 0;
 };
 
@@ -255,6 +257,16 @@ TEST_F(ServerTest, RefusesSlowHalfClosedOversizedAndSurplusConnections)
     EXPECT_TRUE(succeeded(ask(line("{}"))));
 }
 
+TEST_F(ServerTest, ClosesAConnectionThatStaysBlockingUnanswered)
+{
+    connectionsStayBlocking = true;
+    EXPECT_EQ(answerOn(send(line("{}"))), "");
+    EXPECT_EQ(handled, 0);
+
+    connectionsStayBlocking = false;
+    EXPECT_TRUE(succeeded(ask(line("{}"))));
+}
+
 TEST_F(ServerTest, NeverRunsALateOrStoppedRequest)
 {
     const auto late = send("");
@@ -314,6 +326,50 @@ TEST(LocalControlServer, KeepsItsSocketPrivateAndReachableUnderAnyUmask)
     ASSERT_EQ(lstat(QFile::encodeName(path), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_TRUE(connectTo(path, SocketKind::stream)) << "the owner can still connect";
+}
+
+QString boundPath(int socket)
+{
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    return QFile::decodeName(address.sun_path);
+}
+
+std::optional<ino_t> inodeAt(const QString& path)
+{
+    struct stat status {};
+    return lstat(QFile::encodeName(path), &status) == 0 ? std::optional(status.st_ino) : std::nullopt;
+}
+
+TEST(LocalControlServer, AfterAFailedStartRemovesItsSocketFileButNotOneMadeMeanwhile)
+{
+    for (const bool replaced : {false, true}) {
+        QString path;
+        FileDescriptor other;
+        std::optional<ino_t> otherFile;
+        LocalControlServer server{[](int, pid_t, const QString&) { return std::nullopt; },
+                                  {.listen = [&](int listener) {
+                                      path = boundPath(listener);
+                                      if (replaced) {
+                                          QFile::remove(path);
+                                          other = *bindAt(path, SocketKind::stream);
+                                          otherFile = inodeAt(path);
+                                      }
+                                      return false;
+                                  }}};
+        EXPECT_EQ(server.start([](const QString&, const Json&) { return succeed(); }),
+                  std::unexpected(LocalControlServer::Failure::socket));
+        EXPECT_FALSE(server.id());
+        ASSERT_FALSE(path.isEmpty());
+        if (replaced) {
+            ASSERT_TRUE(otherFile);
+            EXPECT_EQ(inodeAt(path), otherFile) << "another instance's socket stays";
+            QFile::remove(path);
+        } else {
+            EXPECT_FALSE(inodeAt(path));
+        }
+    }
 }
 
 } // namespace

@@ -187,5 +187,37 @@ TEST_F(Signals, ThePanelShowsTheRealStateAfterARefusal)
     EXPECT_EQ(tag->text(), "en");
 }
 
+TEST_F(Signals, ThePanelsActivityCornerAndWordingSendTheOverlaySwitchAsItsRowShowsIt)
+{
+    ASSERT_TRUE(succeeded(configure({{"captions", {{"working", "Busy now"}}}})));
+    MeetingSignalsPanel panel(*model);
+    panel.open();
+    auto* const window = panel.window();
+    auto* const overlay = window->findChild<QCheckBox*>("statusOverlay");
+    auto* const corner = window->findChild<QComboBox*>("statusOverlay.corner");
+    ASSERT_TRUE(overlay && corner);
+
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"activity", [&] { window->findChild<QCheckBox*>("statusOverlay.working")->click(); }},
+        {"corner",
+         [&] {
+             corner->setCurrentIndex(1);
+             Q_EMIT corner->activated(1);
+         }},
+        {"wording", [&] { window->findChild<QPushButton*>("statusOverlay.reset")->click(); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        const bool shown = !model->overlayEnabled();
+        // Set from code, as a row shows it before the next refresh, and without an action of its own.
+        overlay->setChecked(shown);
+        edit();
+        EXPECT_EQ(window->findChild<QLabel*>("notice")->text(), "Preference saved.") << name;
+        EXPECT_EQ(model->overlayEnabled(), shown) << name;
+    }
+    EXPECT_FALSE(model->overlay().activities.contains("working"));
+    EXPECT_EQ(corner->currentIndex(), 1);
+    EXPECT_FALSE(model->effectiveCaptions().contains("working")) << "the wording was reset";
+}
+
 } // namespace
 } // namespace sollerin

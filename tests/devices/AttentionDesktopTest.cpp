@@ -1,0 +1,101 @@
+#include "Sollerin/devices/HandoverAttention.h"
+#include "platform/core/ChildProcess.h"
+#include "platform/ui/WindowAlert.h"
+#include "tests/support/main/Testing.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWindow>
+
+// On a test desktop, whose window manager marks the windows that ask for the user.
+
+namespace sollerin {
+namespace {
+
+// A window that the window manager shows without activating it, so that the application stays in the background.
+class BackgroundWindow : public QWidget {
+public:
+    BackgroundWindow()
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        resize(240, 120);
+        button.setGeometry(20, 20, 120, 32);
+        show();
+        EXPECT_TRUE(waitUntil([this] { return windowHandle() && windowHandle()->isExposed(); }));
+    }
+
+    // Whether the window manager shows that it asks for the user.
+    bool asks() const
+    {
+        const Command xprop{.executable = "/usr/bin/xprop",
+                            .arguments = {"-id", QString::number(winId()), "_NET_WM_STATE"},
+                            .environment = {{"PATH", qEnvironmentVariable("PATH")}}};
+        const auto run = runBounded(Command(xprop).grantDesktop(), {.timeout = 30s});
+        return run && run->output.contains("_NET_WM_STATE_DEMANDS_ATTENTION");
+    }
+
+    QPushButton button{this};
+};
+
+// The window manager takes requests in the order in which they were sent, so once a request for another window has
+// taken effect, every earlier one has too.
+void settle(const BackgroundWindow& other)
+{
+    const int token = windowAlert::request(&other.button, 10min);
+    EXPECT_TRUE(waitUntil([&] { return other.asks(); }));
+    windowAlert::cancel(token);
+    EXPECT_TRUE(waitUntil([&] { return !other.asks(); }));
+}
+
+TEST(WindowAlert, AWindowAsksWhileAnyOfItsRequestsStands)
+{
+    BackgroundWindow window;
+    const BackgroundWindow other;
+    const int first = windowAlert::request(&window.button, 10min);
+    const int second = windowAlert::request(&window.button, 10min);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, first);
+    EXPECT_TRUE(waitUntil([&] { return window.asks(); }));
+
+    windowAlert::cancel(first);
+    windowAlert::cancel(first);
+    windowAlert::cancel(0);
+    settle(other);
+    EXPECT_TRUE(window.asks()) << "the other request stands";
+
+    windowAlert::cancel(second);
+    settle(other);
+    EXPECT_FALSE(window.asks());
+
+    EXPECT_GT(windowAlert::request(&window.button, 1ms), 0);
+    EXPECT_TRUE(waitUntil([&] { return !window.asks(); })) << "a request ends by itself";
+
+    window.hide();
+    EXPECT_EQ(windowAlert::request(&window.button, 10min), 0);
+}
+
+TEST(HandoverAttention, WithdrawsItsWindowAlertWhenClearedOrWhenMotionIsReduced)
+{
+    BackgroundWindow window;
+    const BackgroundWindow other;
+    ASSERT_NE(QApplication::applicationState(), Qt::ApplicationActive);
+    HandoverAttention attention;
+    const std::pair<const char*, std::function<void()>> withdrawals[] = {
+        {"clear", [&] { attention.clear(); }},
+        {"reduce motion", [&] { attention.reduceMotionChanged(true); }},
+    };
+    int request = 0;
+    for (const auto& [name, withdraw] : withdrawals) {
+        attention.show(&window.button, QString::number(++request));
+        EXPECT_TRUE(waitUntil([&] { return window.asks(); })) << name;
+        withdraw();
+        settle(other);
+        EXPECT_FALSE(window.asks()) << name;
+    }
+    EXPECT_TRUE(HandoverAttention::badgeShown()) << "reduced motion leaves the request shown";
+    attention.clear();
+}
+
+} // namespace
+} // namespace sollerin
