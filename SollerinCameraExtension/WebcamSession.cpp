@@ -3,12 +3,19 @@
 #include "platform/core/UnixSocket.h"
 
 #include <cstring>
+#include <ranges>
 
 namespace sollerin {
 namespace {
 
 constexpr std::size_t sinkQueueSize = 2;
-constexpr std::size_t blackFrame = FrameMemory::slotCount;
+
+// Our own frames follow the link's among the source's shared frames: some that stay black, then some that take a copy
+// of the link's frame on show.
+constexpr std::size_t blackFrames = 2;
+constexpr std::size_t copyFrames = 2;
+constexpr std::size_t firstBlack = FrameMemory::slotCount;
+constexpr std::size_t firstCopy = firstBlack + blackFrames;
 
 VideoSource::Description cameraDescription()
 {
@@ -29,19 +36,20 @@ VideoSource::Description cameraDescription()
 std::expected<std::unique_ptr<WebcamSession>, Webcam::Problem> WebcamSession::create(FileDescriptor sink, pid_t owner,
                                                                                      std::function<void()> onRevoke)
 {
-    auto black = FrameMemory::create(1);
-    if (!black || !VideoSource::serverAnswers() || !sendPacket(sink.get(), toBytes(webcamDescription())))
+    auto own = FrameMemory::create(blackFrames + copyFrames);
+    if (!own || !VideoSource::serverAnswers() || !sendPacket(sink.get(), toBytes(webcamDescription())))
         return std::unexpected(Webcam::Problem::unavailable);
-    fillWithBlack(black->slot(0));
+    for (std::size_t slot = 0; slot < blackFrames; ++slot)
+        fillWithBlack(own->slot(slot));
     return std::unique_ptr<WebcamSession>(
-        new WebcamSession(std::move(sink), owner, std::move(black), std::move(onRevoke)));
+        new WebcamSession(std::move(sink), owner, std::move(own), std::move(onRevoke)));
 }
 
-WebcamSession::WebcamSession(FileDescriptor sink, pid_t owner, std::unique_ptr<FrameMemory> black,
+WebcamSession::WebcamSession(FileDescriptor sink, pid_t owner, std::unique_ptr<FrameMemory> own,
                              std::function<void()> onRevoke)
     : sink_(std::move(sink))
     , owner_(owner)
-    , black_(std::move(black))
+    , own_(std::move(own))
     , onRevoke_(std::move(onRevoke))
     , lease_(owner, uptime())
     , watch_(sink_.get(), DescriptorWatch::Event::readable, [this] { receive(); })
@@ -69,13 +77,14 @@ void WebcamSession::receive()
     }
 }
 
-// The link's slots, then our black frame.
+// The link's slots, then our own frames.
 std::vector<VideoSource::SharedFrame> WebcamSession::sharedFrames() const
 {
     std::vector<VideoSource::SharedFrame> frames;
     for (std::size_t slot = 0; slot < FrameMemory::slotCount; ++slot)
         frames.push_back({memory_->descriptor(), slot * Webcam::bytes, memory_->slot(slot).data()});
-    frames.push_back({black_->descriptor(), 0, black_->slot(0).data()});
+    for (std::size_t slot = 0; slot < own_->slots(); ++slot)
+        frames.push_back({own_->descriptor(), slot * Webcam::bytes, own_->slot(slot).data()});
     return frames;
 }
 
@@ -88,9 +97,35 @@ void WebcamSession::tick()
         revoke();
 }
 
+// Every tick sends a frame while anyone watches, the same picture again when nothing newer came.
 bool WebcamSession::show()
 {
-    return !source_ || source_->publishShared(last_.value_or(blackFrame), uptimeNanoseconds());
+    if (!source_)
+        return true;
+    sent_ = frameToShow();
+    return source_->publishShared(*sent_, uptimeNanoseconds());
+}
+
+// The frame sent on the last tick stays with the consumers until the cycle after it, and one that they hold cannot go
+// out, so a picture that stays on show goes out from other frames in turn: black from our black frames, the link's
+// frame from its slot and from our copies of it. When none is free, the tick only takes back what they are done with.
+std::size_t WebcamSession::frameToShow()
+{
+    const auto isFree = [this](std::size_t frame) { return frame != sent_ && !source_->isLent(frame); };
+    const auto firstFree = [&](std::size_t first, std::size_t count) {
+        const auto frames = std::views::iota(first, first + count);
+        const auto free = std::ranges::find_if(frames, isFree);
+        return free == frames.end() ? std::nullopt : std::optional(*free);
+    };
+    if (!last_)
+        return firstFree(firstBlack, blackFrames).value_or(firstBlack);
+    if (isFree(*last_))
+        return *last_;
+    const auto copy = firstFree(firstCopy, copyFrames);
+    if (!copy)
+        return *last_;
+    std::ranges::copy(memory_->slot(*last_), own_->slot(*copy - firstBlack).begin());
+    return *copy;
 }
 
 bool WebcamSession::consume()

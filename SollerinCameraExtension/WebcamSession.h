@@ -20,12 +20,13 @@ public:
                                                                                  std::function<void()> onRevoke);
 
 private:
-    WebcamSession(FileDescriptor sink, pid_t owner, std::unique_ptr<FrameMemory> black, std::function<void()> onRevoke);
+    WebcamSession(FileDescriptor sink, pid_t owner, std::unique_ptr<FrameMemory> own, std::function<void()> onRevoke);
 
     void receive();
     std::vector<VideoSource::SharedFrame> sharedFrames() const;
     void tick();
     bool show();
+    std::size_t frameToShow();
     bool consume();
     bool release();
     bool tell(SinkNotice notice);
@@ -33,7 +34,8 @@ private:
 
     const FileDescriptor sink_;
     const pid_t owner_;
-    const std::unique_ptr<FrameMemory> black_;
+    // Black frames, and room for copies of the frame on show.
+    const std::unique_ptr<FrameMemory> own_;
     std::function<void()> onRevoke_;
     WebcamLease lease_;
     // Both null until the link starts the sink stream. The source hands out the memory, so it goes first.
@@ -41,6 +43,8 @@ private:
     std::unique_ptr<VideoSource> source_;
     std::deque<SinkSample> queued_;
     std::optional<std::size_t> last_;
+    // The frame that went out on the last tick.
+    std::optional<std::size_t> sent_;
     // The link's slots that it may not write yet.
     std::bitset<FrameMemory::slotCount> held_;
     DescriptorWatch watch_;

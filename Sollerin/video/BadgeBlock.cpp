@@ -109,7 +109,13 @@ private:
         painter.save();
         drawPanel(painter, panel_, radius, QColor::fromRgbF(0.11F, 0.19F, 0.23F, 0.96F), border);
         painter.setClipRect(panel_.adjusted(4, 4, -4, -4), Qt::IntersectClip);
-        drawLines(painter, assistant_->lines, panel_.topLeft() + QPointF(20, 31), 24);
+        double textColumn = 20;
+        if (const auto& icon = assistant_->clientIcon) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(panel_.left() + 9, panel_.center().y() - 22, 44, 44), *icon);
+            textColumn = 58;
+        }
+        drawLines(painter, assistant_->lines, panel_.topLeft() + QPointF(textColumn, 31), 24);
         painter.restore();
     }
 

@@ -1,10 +1,12 @@
 #include "Sollerin/video/BadgeParts.h"
 
+#include "platform/core/Bundle.h"
 #include "platform/core/Text.h"
 #include "platform/core/Words.h"
 #include "platform/language/Language.h"
 
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace sollerin {
 namespace {
@@ -16,6 +18,8 @@ constexpr std::size_t maxCaptionLines = 4;
 constexpr qsizetype maxVersionBytes = 24;
 constexpr int maxBuild = 999'999'999;
 const QColor footerColor = QColor::fromRgbF(0.68F, 0.94F, 0.89F);
+// Twice the size at which it is drawn.
+constexpr int iconPixels = 88;
 
 bool hasFlag(const QString& code)
 {
@@ -48,6 +52,22 @@ std::vector<TextLine> panelLines(const QString& agent, const std::optional<QStri
         lines.clear();
     lines.insert(lines.begin(), agentLine);
     return lines;
+}
+
+// Our own icon for the Codex assistant, made once for the life of the process. None when it cannot be read.
+const std::optional<QImage>& codexIcon()
+{
+    static const std::optional<QImage> icon = []() -> std::optional<QImage> {
+        QSvgRenderer renderer(Bundle::main().resource("icon/assistant-codex.svg"));
+        if (!renderer.isValid())
+            return std::nullopt;
+        QImage image(iconPixels, iconPixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        return image;
+    }();
+    return icon;
 }
 
 } // namespace
@@ -120,7 +140,9 @@ std::optional<BadgeDetails> BadgeDetails::create(const Settings& settings)
         model = details.modelLabel.value_or(french ? "Modèle IA : inconnu" : "AI model: unknown");
     }
     details.lines = panelLines(*details.agentLabel, model);
-    details.width = widest(details.lines) + 41;
+    if (details.agentLabel == "Codex")
+        details.clientIcon = codexIcon();
+    details.width = widest(details.lines) + (details.clientIcon ? 79 : 41);
     return details;
 }
 

@@ -54,6 +54,8 @@ struct BadgeDetails {
     std::vector<TextLine> lines;
     double width = 0;
     std::optional<VersionFooter> footer;
+    // The assistant's icon, drawn in front of the panel's text.
+    std::optional<QImage> clientIcon;
 };
 
 // Where the badge block was drawn. A width of 0 means that it fitted nowhere.

@@ -8,7 +8,6 @@
 namespace sollerin {
 namespace {
 
-constexpr qsizetype maxLineBytes = 5;
 constexpr auto stopGrace = 400ms;
 // The link is ended 0.4 s after the stop byte, and that closes its end of the pipe.
 constexpr auto closeLimit = 1s;
@@ -36,23 +35,35 @@ std::expected<void, CameraFailure> CameraPipe::start()
         return cameraFailure(qt_error_string(link.error()));
 
     input_ = std::make_unique<Input>(CameraLinkInput(std::move(link->input)));
-    output_ = std::make_unique<LineReader>(
-        std::move(link->output), maxLineBytes, [this](const QByteArray& line) { read(line); },
-        [this](LineReader::End) { fail(); });
+    output_ = std::move(link->output);
+    setNonBlocking(output_.get());
+    outputWatch_ =
+        std::make_unique<DescriptorWatch>(output_.get(), DescriptorWatch::Event::readable, [this] { readOutput(); });
     link->onExit([this](int) { fail(); });
     process_ = std::move(*link);
     pulse();
     return {};
 }
 
-void CameraPipe::read(const QByteArray& line)
+// Each read takes all that the link has printed so far, as one chunk.
+void CameraPipe::readOutput()
 {
-    if (line == "READY" && !ready_)
-        ready_ = true;
-    else if (line == "LIVE" && ready_)
-        lastAvatarDrain_ = uptime();
-    else
-        fail();
+    const auto chunk = readSome(output_.get());
+    if (!chunk)
+        return;
+    for (const CameraLinkOutput::Event event : replies_.read(*chunk)) {
+        switch (event) {
+        case CameraLinkOutput::Event::ready:
+            ready_ = true;
+            break;
+        case CameraLinkOutput::Event::live:
+            lastAvatarDrain_ = uptime();
+            break;
+        case CameraLinkOutput::Event::failed:
+            outputWatch_->setEnabled(false);
+            return fail();
+        }
+    }
 }
 
 void CameraPipe::pulse()
@@ -93,7 +104,7 @@ void CameraPipe::stop()
         return;
     ready_ = false;
     failed = nullptr;
-    output_.reset();
+    outputWatch_.reset();
     lifetime_.revoke();
     if (!process_)
         return;

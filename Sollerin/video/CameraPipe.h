@@ -3,6 +3,7 @@
 #include "Sollerin/video/AvatarDestination.h"
 #include "Sollerin/video/CameraFrameEncoder.h"
 #include "Sollerin/video/CameraLinkInput.h"
+#include "Sollerin/video/CameraLinkOutput.h"
 #include "platform/core/ChildProcess.h"
 #include "platform/core/Pipes.h"
 #include "platform/core/SerialQueue.h"
@@ -31,12 +32,14 @@ private:
     };
 
     void send(QByteArray header, QByteArray pixels = {});
-    void read(const QByteArray& line);
+    void readOutput();
     void fail() const { notify(failed); }
 
     std::optional<ChildProcess> process_;
     std::unique_ptr<Input> input_;
-    std::unique_ptr<LineReader> output_;
+    FileDescriptor output_;
+    std::unique_ptr<DescriptorWatch> outputWatch_;
+    CameraLinkOutput replies_;
     CameraFrameEncoder encoder_;
     bool closed_ = false;
     bool writing_ = false;

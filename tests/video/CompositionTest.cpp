@@ -76,6 +76,43 @@ TEST(Overlays, AChatObservationKeepsItsOwnCaption)
     EXPECT_FALSE(with("Le chat lié a répondu") == with("Paired chat replied"));
 }
 
+TEST(Overlays, TheCodexPanelShowsOurIconBeforeItsText)
+{
+    const auto codex = BadgeDetails::create({.agentLabel = "Codex", .showModel = false});
+    const auto openAI = BadgeDetails::create({.agentLabel = "OpenAI", .showModel = false});
+    ASSERT_TRUE(codex && codex->clientIcon && openAI);
+    EXPECT_FALSE(openAI->clientIcon);
+    EXPECT_EQ(codex->width, widest(codex->lines) + 79);
+    EXPECT_EQ(openAI->width, widest(openAI->lines) + 41);
+
+    // A short caption keeps the block at its natural size: the box from row 304, its panel from row 368 to 416.
+    BadgeMeasurement measured;
+    const QImage frame = AvatarFeed::image(*AvatarFeed::pixels(
+        plain(1280, 720, Qt::red), {.badge = AvatarSignalBadge::listening, .text = BadgeText("On"), .details = codex},
+        &measured));
+    ASSERT_EQ(measured.placement, (BadgePlacement{AvatarBadgeCorner::middleLeft, static_cast<int>(codex->width)}));
+    QRect icon;
+    int textColumn = 1280;
+    for (int y = 368; y < 416; ++y) {
+        for (int x = 28; x < 28 + codex->width; ++x) {
+            const QColor pixel = frame.pixelColor(x, y);
+            if (pixel.green() - pixel.red() > 30)
+                icon |= QRect(x, y, 1, 1);
+            else if (pixel.lightness() > 200)
+                textColumn = std::min(textColumn, x);
+        }
+    }
+    // The icon's square is (37, 370, 44, 44), and the panel shows it whole between its rows 372 and 412.
+    EXPECT_NEAR(icon.center().x(), 37 + 22, 1);
+    EXPECT_NEAR(icon.center().y(), 370 + 22, 1);
+    EXPECT_NEAR(icon.width(), icon.height(), 1);
+    EXPECT_GT(icon.top(), 372);
+    EXPECT_LT(icon.bottom(), 411);
+    EXPECT_GT(icon.width(), 30);
+    EXPECT_GE(textColumn, 28 + 58);
+    EXPECT_LE(textColumn, 28 + 58 + 3);
+}
+
 TEST(Composers, RefusePicturesOfTheWrongKind)
 {
     const QString whole = encodeBase64(png(plain(1280, 720, Qt::green)));

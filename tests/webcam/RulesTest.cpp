@@ -1,5 +1,6 @@
 #include "Sollerin/video/CameraFrameEncoder.h"
 #include "Sollerin/video/CameraLinkInput.h"
+#include "Sollerin/video/CameraLinkOutput.h"
 #include "Sollerin/video/CameraService.h"
 #include "Sollerin/video/OutputWatch.h"
 #include "SollerinCameraLink/WebcamSink.h"
@@ -128,6 +129,44 @@ TEST_F(LinkFeed, RefusesDisorderAndTakesNoFrameForAHeartbeat)
 
 // The link reads a frame's pages from our memory after the write that lent them has returned, so the frame must stay
 // whole even when the application lets go of it and its memory is used for the next one.
+TEST(CameraLinkOutput, AcceptsOnlyReadyThenLiveInShortChunks)
+{
+    const QByteArray ready = "READY\n";
+    // With "READY" and one more byte, 512 bytes.
+    const QByteArray lives = QByteArray("LIVE\n").repeated(101);
+    static_assert(CameraLinkOutput::maxChunkBytes == 512);
+    const struct {
+        QByteArrayList chunks;
+        QString events;
+    } cases[] = {
+        {{"READY\nLIVE\n", "LIVE\n"}, "RLL"},
+        {{"REA", "DY\n"}, "R"},
+        {{"READY"}, ""},
+        {{"READY\n", "LIVE"}, "R"},
+        {{"LIVE\n"}, "F"},
+        {{"READY\nREADY\n"}, "RF"},
+        {{"READY\nERROR\nLIVE\n"}, "RF"},
+        {{"READY\r\n"}, "F"},
+        {{"\n"}, "F"},
+        {{"READYL"}, "F"},
+        {{"REA", "DYLIVE"}, "F"},
+        {{"READY\n", ""}, "RF"},
+        {{""}, "F"},
+        {{ready + lives + "L"}, "R" + QString(101, 'L')},
+        {{ready + lives + "LI"}, "F"},
+        {{ready, lives + "LIVE\nLIVE\n"}, "RF"},
+    };
+    for (const auto& [chunks, expected] : cases) {
+        CameraLinkOutput output;
+        QString events;
+        for (const QByteArray& chunk : chunks) {
+            for (const CameraLinkOutput::Event event : output.read(chunk))
+                events += QString("RLF").at(std::to_underlying(event));
+        }
+        EXPECT_EQ(events, expected) << chunks.join('|').toStdString();
+    }
+}
+
 TEST(CameraLinkInput, KeepsALentFrameUntilTheLinkHasReadIt)
 {
     int ends[2];

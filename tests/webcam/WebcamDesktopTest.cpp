@@ -10,6 +10,11 @@
 #include "webcam_shared/SinkStream.h"
 #include "webcam_shared/Webcam.h"
 
+#include <QDir>
+#include <QRegularExpression>
+#include <csignal>
+#include <numeric>
+
 using namespace sollerin;
 
 namespace {
@@ -23,6 +28,21 @@ QImage frameShowing(const ChildProcess& consumer, QRgb middle)
             return image;
     }
     return {};
+}
+
+// The camera link that the host started.
+pid_t linkOf(const ChildProcess& host)
+{
+    const QDir tasks("/proc/" + QString::number(host.pid()) + "/task");
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + "/children"));
+        children.open(QIODevice::ReadOnly);
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            if (QFileInfo("/proc/" + child + "/exe").symLinkTarget().endsWith("/SollerinCameraLink"))
+                return child.toInt();
+        }
+    }
+    return 0;
 }
 
 struct SendingHost : testing::Test {
@@ -57,6 +77,40 @@ TEST_F(SendingHost, AnOutsideProgramSeesTheLabelledFrameAndThenBlack)
 
     writeAll(host.input.get(), "pause\n");
     EXPECT_FALSE(frameShowing(consumer, qRgb(0, 0, 0)).isNull());
+}
+
+// A consumer holds the buffer that it got last until the next arrives, and the webcam must not wait for it.
+TEST_F(SendingHost, AStalledLinkLeavesWatchersAFrameOnEveryTickUntilTheDeviceGoes)
+{
+    const ChildProcess consumer = startVideoConsumer(Webcam::uid, {.lastPixelOnly = true});
+    // The consumer stays on when the device goes, and before that a frame comes every 33 ms.
+    const auto nextPixel = [&]() -> std::optional<QRgb> {
+        const auto pixel = readExactly(consumer.output.get(), 4, Deadline(5s));
+        return pixel ? std::optional(qRgb(pixel->at(2), pixel->at(1), pixel->at(0))) : std::nullopt;
+    };
+    for (int avatarFrames = 0; avatarFrames < 30;)
+        avatarFrames += qRed(nextPixel().value()) == 255 ? 1 : 0;
+
+    const pid_t link = linkOf(host);
+    ASSERT_GT(link, 0);
+    ::kill(link, SIGSTOP);
+    QString shown;
+    std::vector<double> arrivals;
+    while (const auto pixel = nextPixel()) {
+        shown += qRed(*pixel) == 255 ? 'A' : *pixel == qRgb(0, 0, 0) ? 'B' : '?';
+        arrivals.push_back(uptime());
+    }
+    ::kill(link, SIGKILL);
+
+    EXPECT_FALSE(hasVideoNode(Webcam::uid));
+    EXPECT_TRUE(QRegularExpression("\\AA+B+\\z").match(shown).hasMatch()) << shown.toStdString();
+    // Sent on every other tick only, the frames would come 67 ms apart.
+    std::vector<double> gaps(arrivals.size());
+    std::adjacent_difference(arrivals.begin(), arrivals.end(), gaps.begin());
+    gaps.erase(gaps.begin());
+    ASSERT_GE(gaps.size(), 10U) << shown.toStdString();
+    std::ranges::nth_element(gaps, gaps.begin() + gaps.size() / 2);
+    EXPECT_LT(gaps[gaps.size() / 2], 1.5 * Webcam::period);
 }
 
 TEST_F(SendingHost, StoppingRemovesTheDeviceAndNobodyElseMayFeedIt)
