@@ -88,8 +88,20 @@ TEST_F(SendingHost, AStalledLinkLeavesWatchersAFrameOnEveryTickUntilTheDeviceGoe
         const auto pixel = readExactly(consumer.output.get(), 4, Deadline(5s));
         return pixel ? std::optional(qRgb(pixel->at(2), pixel->at(1), pixel->at(0))) : std::nullopt;
     };
-    for (int avatarFrames = 0; avatarFrames < 30;)
-        avatarFrames += qRed(nextPixel().value()) == 255 ? 1 : 0;
+    // The median gap between frames, against the same machine's pace while the link still feeds fresh ones, so that
+    // a slow machine slows both alike.
+    const auto medianGap = [](std::vector<double> arrivals) {
+        std::vector<double> gaps(arrivals.size());
+        std::adjacent_difference(arrivals.begin(), arrivals.end(), gaps.begin());
+        gaps.erase(gaps.begin());
+        std::ranges::nth_element(gaps, gaps.begin() + gaps.size() / 2);
+        return gaps[gaps.size() / 2];
+    };
+    std::vector<double> fresh;
+    while (fresh.size() < 30) {
+        if (qRed(nextPixel().value()) == 255)
+            fresh.push_back(uptime());
+    }
 
     const pid_t link = linkOf(host);
     ASSERT_GT(link, 0);
@@ -104,13 +116,9 @@ TEST_F(SendingHost, AStalledLinkLeavesWatchersAFrameOnEveryTickUntilTheDeviceGoe
 
     EXPECT_FALSE(hasVideoNode(Webcam::uid));
     EXPECT_TRUE(QRegularExpression("\\AA+B+\\z").match(shown).hasMatch()) << shown.toStdString();
-    // Sent on every other tick only, the frames would come 67 ms apart.
-    std::vector<double> gaps(arrivals.size());
-    std::adjacent_difference(arrivals.begin(), arrivals.end(), gaps.begin());
-    gaps.erase(gaps.begin());
-    ASSERT_GE(gaps.size(), 10U) << shown.toStdString();
-    std::ranges::nth_element(gaps, gaps.begin() + gaps.size() / 2);
-    EXPECT_LT(gaps[gaps.size() / 2], 1.5 * Webcam::period);
+    // Sent on every other tick only, the frames would come twice as far apart as fresh ones.
+    ASSERT_GE(arrivals.size(), 11U) << shown.toStdString();
+    EXPECT_LT(medianGap(arrivals), 1.5 * medianGap(fresh)) << medianGap(arrivals) << " " << medianGap(fresh);
 }
 
 TEST_F(SendingHost, StoppingRemovesTheDeviceAndNobodyElseMayFeedIt)
