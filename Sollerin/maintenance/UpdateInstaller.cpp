@@ -45,10 +45,13 @@ void UpdateInstaller::commit(bool staged)
     const bool allowed = callbacks_.valid();
     const bool swapped = staged && allowed && MacReleaseStorage::swap(host_);
     const UpdateReason reason = staged && !allowed ? UpdateReason::activeSession : UpdateReason::unverified;
-    // The window keeps working while the old application is deleted; what follows waits for the deletion.
-    runInBackground([discard = callbacks_.discardStaged, host = host_,
+    // The window keeps working while the old application is deleted; what follows waits for the deletion. The staging
+    // lock goes with it, so that no other install can stage into the folder before it is gone, even once this
+    // installer is.
+    runInBackground([discard = callbacks_.discardStaged, host = host_, lock = std::move(stagingLock_),
                      done = lifetime_.guard([this, swapped, reason] { finish(swapped, reason); })]() mutable {
         discard(host);
+        lock.close();
         postToMain(std::move(done));
     });
 }

@@ -219,6 +219,39 @@ TEST_F(Updating, TheOldBuildIsDeletedOffTheMainThreadBeforeTheRelaunch)
     EXPECT_EQ(installedBuild(), 81);
 }
 
+TEST_F(Updating, TheDeletionKeepsOtherInstallsOutEvenOnceItsUpdaterIsGone)
+{
+    struct Deletion {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> started = false;
+    };
+    const auto deletion = std::make_shared<Deletion>();
+    auto leaving = std::make_unique<MacUpdates>(defaults, 80, [] { return 1'000'000; });
+    leaving->canInstall = [] { return true; };
+    leaving->relaunch = [] {};
+    leaving->discardStaged = [deletion](const QString& installed) {
+        deletion->started = true;
+        deletion->released.wait_for(60s);
+        MacReleaseStorage::discardStaged(installed);
+    };
+    leaving->start();
+    ASSERT_TRUE(waitUntil([&] {
+        const Json status = leaving->status();
+        return !isOneOf(*textAt(status, "phase") + ' ' + *textAt(status, "reason"), "checking none", "downloading none",
+                        "waiting none");
+    }));
+    leaving->dispatch({{"action", "install"}, {"revision", leaving->status()["revision"]}});
+    ASSERT_TRUE(waitUntil([&] { return deletion->started.load(); }));
+
+    leaving.reset();
+    EXPECT_FALSE(MacReleaseStorage::lockStaging()) << "the staging folder is still being deleted";
+    deletion->release.set_value();
+    EXPECT_TRUE(waitUntil([] { return bool(MacReleaseStorage::lockStaging()); }));
+    EXPECT_FALSE(QFile::exists(staging()));
+    EXPECT_EQ(installedBuild(), 81);
+}
+
 TEST_F(Updating, RequestsAreCheckedInOrderAndSettingsLast)
 {
     EXPECT_EQ(textAt(ask("check"), "error"), "unavailable");
