@@ -62,7 +62,9 @@ bool LauncherPreview::namesItsEngine()
                                                      {"metal", "Local preview  ·  Metal GPU"}};
     const QString engine = graphics_.sync([this] { return renderer_ ? renderer_->engine() : QString(); });
     const auto line = lines.find(engine);
-    return line != lines.end() && controls_.engine->text() == line->second;
+    // A preview that draws no more than one frame, for reduced motion or low power, says so after its engine.
+    const QString shown = controls_.engine->text();
+    return line != lines.end() && (shown == line->second || shown == line->second + "  ·  Still image");
 }
 
 void LauncherPreview::render()

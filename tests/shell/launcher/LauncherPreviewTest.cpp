@@ -26,9 +26,13 @@ TEST(LauncherPreview, ItsCheckAcceptsOnlyTheLineOfTheEngineThatDraws)
 
         ASSERT_TRUE(preview.showStill());
         EXPECT_EQ(engine.text(), right);
-        EXPECT_TRUE(preview.namesItsEngine()) << qPrintable(right);
-        for (const QString& wrong : {otherEngine, right + "  ·  Still image", QString("Local preview unavailable"),
-                                     QString(right).replace("  ", " "), QString()}) {
+        for (const QString& shown : {right, right + "  ·  Still image"}) {
+            engine.setText(shown);
+            EXPECT_TRUE(preview.namesItsEngine()) << qPrintable(shown);
+        }
+        for (const QString& wrong :
+             {otherEngine, otherEngine + "  ·  Still image", right + "  ·  Still", QString("Local preview unavailable"),
+              QString(right).replace("  ", " "), QString()}) {
             engine.setText(wrong);
             EXPECT_FALSE(preview.namesItsEngine()) << qPrintable(wrong);
         }
