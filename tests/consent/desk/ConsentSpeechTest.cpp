@@ -50,6 +50,7 @@ std::vector<Case> answers(const std::vector<const char*>& texts, const std::vect
                           const std::set<ConsentSpeech::Verdict>& allowed)
 {
     std::vector<Case> cases;
+    EXPECT_GE(SystemVoice::installed().size(), 3u) << "Flite's voices at least";
     for (const SystemVoice& voice : SystemVoice::installed()) {
         for (const char* text : texts) {
             const auto speech = synthesize(text, voice).value();
