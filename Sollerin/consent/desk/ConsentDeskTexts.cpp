@@ -15,8 +15,10 @@ void ConsentDesk::render()
     if (!ledger_ || attached_)
         return;
     const auto& scope = ledger_->scope();
-    // A delegated session has no handoff client of its own, and so is not named as one.
-    const QString client = operatorPeer_->handoffClient() == "claude" ? "CLAUDE CODE" : "CODEX";
+    // A delegated session has no handoff client, yet it is still run by its own assistant, which the title must not
+    // call by the other one's name.
+    const auto named = operatorPeer_->handoffClient().value_or(operatorPeer_->client.value_or(QString()));
+    const QString client = named == "claude" ? "CLAUDE CODE" : "CODEX";
     ConsentCard::Content content{
         .title = "SOLLERIN™    /    " + client + "    /    " + QString::number(scope.people) + " PEOPLE    /    " +
                  LiveBudget::durationLabel(scope.seconds),

@@ -95,8 +95,9 @@ TEST(ConsentDesk, ItsTitleNamesTheClientOfTheAssistantsHandoff)
 {
     const std::pair<DeviceStartPeer, QString> peers[] = {
         {{.pid = 42, .client = "claude", .standard = true}, "CLAUDE CODE"},
-        {{.pid = 42, .client = "claude", .standard = false}, "CODEX"},
+        {{.pid = 42, .client = "claude", .standard = false}, "CLAUDE CODE"},
         {{.pid = 42, .client = "codex", .standard = true}, "CODEX"},
+        {{.pid = 42, .client = "codex", .standard = false}, "CODEX"},
     };
     for (const auto& [peer, client] : peers) {
         Check check({}, peer);
