@@ -16,7 +16,6 @@ namespace {
 
 constexpr double pulseSeconds = 2.3;
 constexpr double faintestOpacity = 0.32;
-constexpr auto alertLife = 3000ms;
 
 std::set<const HandoverAttention*> requests;
 bool updatePending = false;
@@ -65,7 +64,10 @@ bool HandoverAttention::State::begin(const QString& id)
     return std::exchange(lastShown, id) != id;
 }
 
-HandoverAttention::HandoverAttention() = default;
+HandoverAttention::HandoverAttention(std::chrono::milliseconds alertLife)
+    : alertLife_(alertLife)
+{
+}
 
 HandoverAttention::~HandoverAttention()
 {
@@ -81,7 +83,7 @@ void HandoverAttention::show(QWidget* button, const QString& requestID)
     const bool active = QApplication::applicationState() == Qt::ApplicationActive;
     if (state_.begin(requestID) && !active && !reduce) {
         cancelAlert();
-        if (const int token = windowAlert::request(button, alertLife); token > 0)
+        if (const int token = windowAlert::request(button, alertLife_); token > 0)
             token_ = token;
     }
     changeBadge([this] { requests.insert(this); });

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,7 +25,10 @@ public:
         std::optional<QString> lastShown;
     };
 
-    HandoverAttention();
+    // How long the window asks for the user when nothing withdraws it sooner.
+    static constexpr std::chrono::milliseconds standardAlertLife{3000};
+
+    explicit HandoverAttention(std::chrono::milliseconds alertLife = standardAlertLife);
     ~HandoverAttention();
     HandoverAttention(const HandoverAttention&) = delete;
     HandoverAttention& operator=(const HandoverAttention&) = delete;
@@ -45,6 +49,7 @@ public:
 private:
     void cancelAlert();
 
+    const std::chrono::milliseconds alertLife_;
     State state_;
     // This instance's outstanding window alert.
     std::optional<int> token_;

@@ -80,7 +80,8 @@ TEST(HandoverAttention, WithdrawsItsWindowAlertWhenClearedOrWhenMotionIsReduced)
     BackgroundWindow window;
     const BackgroundWindow other;
     ASSERT_NE(QApplication::applicationState(), Qt::ApplicationActive);
-    HandoverAttention attention;
+    // An alert that ran out by itself before the window manager was asked would look withdrawn.
+    HandoverAttention attention(10min);
     const std::pair<const char*, std::function<void()>> withdrawals[] = {
         {"clear", [&] { attention.clear(); }},
         {"reduce motion", [&] { attention.reduceMotionChanged(true); }},
