@@ -127,8 +127,6 @@ TEST_F(LinkFeed, RefusesDisorderAndTakesNoFrameForAHeartbeat)
     EXPECT_EQ(nextSample(), "dead");
 }
 
-// The link reads a frame's pages from our memory after the write that lent them has returned, so the frame must stay
-// whole even when the application lets go of it and its memory is used for the next one.
 TEST(CameraLinkOutput, AcceptsOnlyReadyThenLiveInShortChunks)
 {
     const QByteArray ready = "READY\n";
@@ -167,6 +165,8 @@ TEST(CameraLinkOutput, AcceptsOnlyReadyThenLiveInShortChunks)
     }
 }
 
+// The link reads a frame's pages from our memory after the write that lent them has returned, so the frame must stay
+// whole even when the application lets go of it and its memory is used for the next one.
 TEST(CameraLinkInput, KeepsALentFrameUntilTheLinkHasReadIt)
 {
     int ends[2];
