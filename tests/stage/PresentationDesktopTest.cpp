@@ -68,41 +68,41 @@ protected:
     }
 };
 
-TEST(PresentationScreen, OpeningAnswersUnavailableWhenTheWindowsAreGoneAfterwards)
+// The audience commands work only in a presentation, with both windows. Closing the controls takes the audience window
+// with it, and the audience window cannot be closed alone: a projection is the one state with a single window.
+TEST(PresentationScreen, OpeningAndTheAudienceCommandsAnswerUnavailableWithoutBothWindows)
 {
+    // Each is well formed, and what it gets with both windows shows that only the windows refuse it otherwise.
+    const std::tuple<const char*, Json, Reply> commands[] = {
+        {"screen_test", Json::object(), succeed()},
+        {"screen_blank", Json::object(), succeed()},
+        {"screen_preview", {{"url", "https://example.com/"}}, succeed()},
+        {"screen_present", {{"previewID", "0123456789ABCDEF"}}, refuse(Refusal::stale)},
+    };
     Defaults defaults;
     PresentationScreen screen(defaults);
+    const auto expectReplies = [&](const char* state, bool bothWindows) {
+        for (const auto& [action, params, reply] : commands) {
+            EXPECT_EQ(screen.control(action, params, false), bothWindows ? reply : refuse(Refusal::unavailable))
+                << action << " " << state;
+        }
+    };
+    expectReplies("while closed", false);
+
     CloseControlsOnShow closer;
     qApp->installEventFilter(&closer);
     const auto reply = screen.control("screen_open", Json::object(), false);
     qApp->removeEventFilter(&closer);
     EXPECT_EQ(reply, refuse(Refusal::unavailable));
     EXPECT_EQ(screen.controlStatus()["screen"], "closed");
+    expectReplies("once the windows were gone after opening", false);
+
+    ASSERT_TRUE(screen.project(QImage(1280, 720, QImage::Format_RGB32), 720));
+    expectReplies("while projecting", false);
 
     EXPECT_EQ(screen.control("screen_open", Json::object(), false), succeed());
     EXPECT_EQ(screen.controlStatus()["screen"], "blank");
-    screen.stop();
-}
-
-TEST(PresentationScreen, CommandsOnTheAudienceNeedBothWindows)
-{
-    const std::pair<const char*, Json> commands[] = {
-        {"screen_test", Json::object()},
-        {"screen_blank", Json::object()},
-        {"screen_preview", {{"url", "https://example.com/"}}},
-        {"screen_present", {{"previewID", "0123456789ABCDEF"}}},
-    };
-    Defaults defaults;
-    PresentationScreen screen(defaults);
-    for (const bool projecting : {false, true}) {
-        if (projecting) {
-            ASSERT_TRUE(screen.project(QImage(1280, 720, QImage::Format_RGB32), 720));
-        }
-        for (const auto& [action, params] : commands) {
-            EXPECT_EQ(screen.control(action, params, false), refuse(Refusal::unavailable))
-                << action << (projecting ? " while projecting" : " while closed");
-        }
-    }
+    expectReplies("with both windows", true);
     screen.stop();
 }
 
