@@ -2,6 +2,7 @@
 
 #include "platform/core/UnixSocket.h"
 
+#include <array>
 #include <cstring>
 #include <ranges>
 
@@ -10,12 +11,18 @@ namespace {
 
 constexpr std::size_t sinkQueueSize = 2;
 
-// Our own frames follow the link's among the source's shared frames: some that stay black, then some that take a copy
-// of the link's frame on show.
-constexpr std::size_t blackFrames = 2;
-constexpr std::size_t copyFrames = 2;
+// A consumer that reads frames where they lie keeps each until the next has come, and takes nothing in a frame that it
+// still keeps, yet PipeWire hands a frame back to us a cycle after it went out. So a picture that stays on show goes
+// out from this many frames in turn, each again only this many ticks later: room for consumers that give frames back
+// within two ticks.
+constexpr std::size_t framesInTurn = 4;
+// Our own frames follow the link's among the source's shared frames: black ones, then copies of the link's frame on
+// show, which take turns with its slot.
 constexpr std::size_t firstBlack = FrameMemory::slotCount;
-constexpr std::size_t firstCopy = firstBlack + blackFrames;
+constexpr std::size_t firstCopy = firstBlack + framesInTurn;
+constexpr std::size_t copyFrames = framesInTurn - 1;
+// How often the black frame that ends a session is offered, a period apart, when the consumers still hold every one.
+constexpr int blackAttempts = 3;
 
 VideoSource::Description cameraDescription()
 {
@@ -36,10 +43,10 @@ VideoSource::Description cameraDescription()
 std::expected<std::unique_ptr<WebcamSession>, Webcam::Problem> WebcamSession::create(FileDescriptor sink, pid_t owner,
                                                                                      std::function<void()> onRevoke)
 {
-    auto own = FrameMemory::create(blackFrames + copyFrames);
+    auto own = FrameMemory::create(framesInTurn + copyFrames);
     if (!own || !VideoSource::serverAnswers() || !sendPacket(sink.get(), toBytes(webcamDescription())))
         return std::unexpected(Webcam::Problem::unavailable);
-    for (std::size_t slot = 0; slot < blackFrames; ++slot)
+    for (std::size_t slot = 0; slot < framesInTurn; ++slot)
         fillWithBlack(own->slot(slot));
     return std::unique_ptr<WebcamSession>(
         new WebcamSession(std::move(sink), owner, std::move(own), std::move(onRevoke)));
@@ -52,6 +59,8 @@ WebcamSession::WebcamSession(FileDescriptor sink, pid_t owner, std::unique_ptr<F
     , own_(std::move(own))
     , onRevoke_(std::move(onRevoke))
     , lease_(owner, uptime())
+    , copied_(copyFrames)
+    , sentOn_(firstCopy + copyFrames)
     , watch_(sink_.get(), DescriptorWatch::Event::readable, [this] { receive(); })
 {
     timer_.repeat(Seconds(Webcam::period), [this] { tick(); });
@@ -100,32 +109,36 @@ void WebcamSession::tick()
 // Every tick sends a frame while anyone watches, the same picture again when nothing newer came.
 bool WebcamSession::show()
 {
-    if (!source_)
-        return true;
-    sent_ = frameToShow();
-    return source_->publishShared(*sent_, uptimeNanoseconds());
+    return !source_ || offer() != VideoSource::Delivery::serverGone;
 }
 
-// The frame sent on the last tick stays with the consumers until the cycle after it, and one that they hold cannot go
-// out, so a picture that stays on show goes out from other frames in turn: black from our black frames, the link's
-// frame from its slot and from our copies of it. When none is free, the tick only takes back what they are done with.
-std::size_t WebcamSession::frameToShow()
+VideoSource::Delivery WebcamSession::offer()
 {
-    const auto isFree = [this](std::size_t frame) { return frame != sent_ && !source_->isLent(frame); };
-    const auto firstFree = [&](std::size_t first, std::size_t count) {
-        const auto frames = std::views::iota(first, first + count);
-        const auto free = std::ranges::find_if(frames, isFree);
-        return free == frames.end() ? std::nullopt : std::optional(*free);
-    };
-    if (!last_)
-        return firstFree(firstBlack, blackFrames).value_or(firstBlack);
-    if (isFree(*last_))
-        return *last_;
-    const auto copy = firstFree(firstCopy, copyFrames);
-    if (!copy)
-        return *last_;
-    std::ranges::copy(memory_->slot(*last_), own_->slot(*copy - firstBlack).begin());
-    return *copy;
+    const auto frame = frameToShow();
+    const auto delivery = source_->publishShared(frame, uptimeNanoseconds());
+    if (delivery == VideoSource::Delivery::sent)
+        sentOn_[*frame] = ++sends_;
+    return delivery;
+}
+
+// A picture that stays on show goes out from several frames in turn: black from our black frames, the link's frame
+// from its slot and from our copies of it. The turn goes to the free frame that went out longest ago, which is also
+// the only kind that a copy may overwrite. When none is free, nothing goes out and the tick only takes back what the
+// consumers are done with.
+std::optional<std::size_t> WebcamSession::frameToShow()
+{
+    std::array<std::size_t, framesInTurn> turns{};
+    for (std::size_t turn = 0; turn < framesInTurn; ++turn)
+        turns[turn] = last_ ? (turn == 0 ? *last_ : firstCopy + turn - 1) : firstBlack + turn;
+    auto free = turns | std::views::filter([this](std::size_t frame) { return !source_->isLent(frame); });
+    const auto frame = std::ranges::min_element(free, {}, [this](std::size_t frame) { return sentOn_[frame]; });
+    if (frame == free.end())
+        return std::nullopt;
+    if (*frame >= firstCopy && copied_[*frame - firstCopy] != accepted_) {
+        std::ranges::copy(memory_->slot(*last_), own_->slot(*frame - firstBlack).begin());
+        copied_[*frame - firstCopy] = accepted_;
+    }
+    return *frame;
 }
 
 bool WebcamSession::consume()
@@ -139,6 +152,9 @@ bool WebcamSession::consume()
         sample.slot < FrameMemory::slotCount && lease_.advance(owner_, Webcam::seconds(sample.time), uptime());
     if (shown) {
         last_ = sample.slot;
+        ++accepted_;
+        // A new frame goes out from the link's own slot first.
+        sentOn_[sample.slot] = 0;
         held_.set(sample.slot);
     }
     return tell({shown ? SinkNotice::Kind::shown : SinkNotice::Kind::dropped, static_cast<std::uint8_t>(sample.slot)});
@@ -166,9 +182,20 @@ void WebcamSession::revoke()
 {
     watch_.setEnabled(false);
     last_.reset();
-    show();
-    // Consumers keep the last frame that reached them, so the black one gets a moment to arrive.
-    timer_.once(Seconds(Webcam::period), [this] { notify(onRevoke_); });
+    leaveBlack(blackAttempts);
+}
+
+// Consumers keep the last frame that reached them, so the black one must go out, and then gets a moment to arrive
+// before the device goes.
+void WebcamSession::leaveBlack(int attempts)
+{
+    const bool held = source_ && offer() == VideoSource::Delivery::held;
+    timer_.once(Seconds(Webcam::period), [this, attempts, again = held && attempts > 1] {
+        if (again)
+            leaveBlack(attempts - 1);
+        else
+            notify(onRevoke_);
+    });
 }
 
 } // namespace sollerin

@@ -26,11 +26,13 @@ private:
     std::vector<VideoSource::SharedFrame> sharedFrames() const;
     void tick();
     bool show();
-    std::size_t frameToShow();
+    VideoSource::Delivery offer();
+    std::optional<std::size_t> frameToShow();
     bool consume();
     bool release();
     bool tell(SinkNotice notice);
     void revoke();
+    void leaveBlack(int attempts);
 
     const FileDescriptor sink_;
     const pid_t owner_;
@@ -43,8 +45,12 @@ private:
     std::unique_ptr<VideoSource> source_;
     std::deque<SinkSample> queued_;
     std::optional<std::size_t> last_;
-    // The frame that went out on the last tick.
-    std::optional<std::size_t> sent_;
+    // The count of frames accepted from the link numbers the picture in `last_`; each of our copies holds one of them.
+    std::uint64_t accepted_ = 0;
+    std::vector<std::uint64_t> copied_;
+    // The count of frames sent, and for each shared frame that count when it last went out, 0 for a new one.
+    std::uint64_t sends_ = 0;
+    std::vector<std::uint64_t> sentOn_;
     // The link's slots that it may not write yet.
     std::bitset<FrameMemory::slotCount> held_;
     DescriptorWatch watch_;

@@ -238,20 +238,21 @@ bool VideoSource::publish(QByteArrayView pixels, std::uint64_t uptimeNanoseconds
     return true;
 }
 
-bool VideoSource::publishShared(std::size_t frame, std::uint64_t uptimeNanoseconds)
+VideoSource::Delivery VideoSource::publishShared(std::optional<std::size_t> frame, std::uint64_t uptimeNanoseconds)
 {
     const PipeWireConnection::Lock lock(*stream_->connection);
     if (!hasConsumers())
-        return isAlive();
+        return isAlive() ? Delivery::unwatched : Delivery::serverGone;
     stream_->collectIdle();
-    if (frame < stream_->idle.size() && stream_->idle[frame]) {
-        stream_->idle[frame] = false;
-        pw_buffer* buffer = stream_->buffers[frame];
+    const bool sendable = frame && *frame < stream_->idle.size() && stream_->idle[*frame];
+    if (sendable) {
+        stream_->idle[*frame] = false;
+        pw_buffer* buffer = stream_->buffers[*frame];
         stream_->stamp(*buffer->buffer, static_cast<uint32_t>(stream_->stride * stream_->rows), uptimeNanoseconds);
         pw_stream_queue_buffer(stream_->handle, buffer);
     }
     pw_stream_trigger_process(stream_->handle);
-    return true;
+    return sendable ? Delivery::sent : Delivery::held;
 }
 
 bool VideoSource::isLent(std::size_t frame)

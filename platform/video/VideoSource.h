@@ -4,6 +4,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sollerin {
@@ -40,9 +41,14 @@ public:
     // Copies one whole frame, top row first, to the consumers; one that is behind misses it. False once the server is
     // gone.
     bool publish(QByteArrayView pixels, std::uint64_t uptimeNanoseconds);
-    // Sends the shared frame of that index, unless the consumers still have it. False once the server is gone.
-    bool publishShared(std::size_t frame, std::uint64_t uptimeNanoseconds);
-    // Whether the consumers may still be reading that shared frame. Until they are done, it must not change.
+    // What became of a shared frame: `held` when the consumers still have it, or none was offered.
+    enum class Delivery { sent, held, unwatched, serverGone };
+    // Sends the shared frame of that index, unless nobody watches or the consumers still have it. Without a frame, or
+    // when it cannot go, the cycle runs all the same, since that is also what brings used frames back.
+    Delivery publishShared(std::optional<std::size_t> frame, std::uint64_t uptimeNanoseconds);
+    // Whether the consumers may still be reading that shared frame. Until they are done, it must not change. A frame
+    // comes back one cycle after it went out, even from a consumer that keeps it longer: one that reads it where it
+    // lies keeps it until the next has come.
     bool isLent(std::size_t frame);
 
 private:

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <csignal>
-#include <numeric>
 
 using namespace sollerin;
 
@@ -79,51 +78,64 @@ TEST_F(SendingHost, AnOutsideProgramSeesTheLabelledFrameAndThenBlack)
     EXPECT_FALSE(frameShowing(consumer, qRgb(0, 0, 0)).isNull());
 }
 
-// A consumer holds the buffer that it got last until the next arrives, and the webcam must not wait for it.
+// GStreamer's own consumer, as it comes, reads each frame where it lies: it keeps the frame until the next has come,
+// and takes nothing in a frame that it still keeps. The webcam must not wait for it.
 TEST_F(SendingHost, AStalledLinkLeavesWatchersAFrameOnEveryTickUntilTheDeviceGoes)
 {
-    const ChildProcess consumer = startVideoConsumer(Webcam::uid, {.lastPixelOnly = true});
-    // The consumer stays on when the device goes, and before that a frame comes every 33 ms.
-    const auto nextPixel = [&]() -> std::optional<QRgb> {
-        const auto pixel = readExactly(consumer.output.get(), 4, Deadline(5s));
-        return pixel ? std::optional(qRgb(pixel->at(2), pixel->at(1), pixel->at(0))) : std::nullopt;
+    const ChildProcess consumer = startVideoConsumer(Webcam::uid);
+    // The consumer stays on when the device goes, and before that a frame comes every 33 ms. Each of the host's frames
+    // carries its number in its last pixel.
+    struct Arrival {
+        char shows;
+        int number;
+        double time;
     };
-    // The median gap between frames, against the same machine's pace while the link still feeds fresh ones, so that
-    // a slow machine slows both alike.
-    const auto medianGap = [](std::vector<double> arrivals) {
-        std::vector<double> gaps(arrivals.size());
-        std::adjacent_difference(arrivals.begin(), arrivals.end(), gaps.begin());
-        gaps.erase(gaps.begin());
-        std::ranges::nth_element(gaps, gaps.begin() + gaps.size() / 2);
-        return gaps[gaps.size() / 2];
+    const auto nextFrame = [&]() -> std::optional<Arrival> {
+        const auto frame = readExactly(consumer.output.get(), Webcam::bytes, Deadline(5s));
+        if (!frame)
+            return std::nullopt;
+        const auto* last = reinterpret_cast<const std::uint8_t*>(frame->constData() + Webcam::bytes - 4);
+        const QRgb pixel = qRgb(last[2], last[1], last[0]);
+        const char shows = qRed(pixel) == 255 ? 'A' : pixel == qRgb(0, 0, 0) ? 'B' : '?';
+        return Arrival{shows, qGreen(pixel) << 8 | qBlue(pixel), uptime()};
     };
-    std::vector<double> fresh;
-    while (fresh.size() < 30) {
-        if (qRed(nextPixel().value()) == 255)
-            fresh.push_back(uptime());
-    }
+    for (int fresh = 0; fresh < 30;)
+        fresh += nextFrame().value().shows == 'A' ? 1 : 0;
 
     const pid_t link = linkOf(host);
     ASSERT_GT(link, 0);
     ::kill(link, SIGSTOP);
-    QString shown;
-    std::vector<double> arrivals;
-    while (const auto pixel = nextPixel()) {
-        shown += qRed(*pixel) == 255 ? 'A' : *pixel == qRgb(0, 0, 0) ? 'B' : '?';
-        arrivals.push_back(uptime());
-    }
+    std::vector<Arrival> arrivals;
+    while (const auto arrival = nextFrame())
+        arrivals.push_back(*arrival);
     ::kill(link, SIGKILL);
 
     EXPECT_FALSE(hasVideoNode(Webcam::uid));
-    EXPECT_TRUE(QRegularExpression("\\AA+B+\\z").match(shown).hasMatch()) << shown.toStdString();
-    // Sent on every other tick only, the frames would come twice as far apart as fresh ones.
-    ASSERT_GE(arrivals.size(), 11U) << shown.toStdString();
-    EXPECT_LT(medianGap(arrivals), 1.5 * medianGap(fresh)) << medianGap(arrivals) << " " << medianGap(fresh);
+    QString shown;
+    for (const Arrival& arrival : arrivals)
+        shown += arrival.shows;
+    ASSERT_TRUE(QRegularExpression("\\AA+B+\\z").match(shown).hasMatch()) << shown.toStdString();
+
+    // The stall begins where the link's last frame first arrived, and from there every tick brings a frame: that one
+    // again while it is fresh, then black, and black last as the device goes.
+    const int lastNumber = std::ranges::find(arrivals, 'B', &Arrival::shows)[-1].number;
+    const auto stall = std::ranges::find(arrivals, lastNumber, &Arrival::number);
+    const auto frames = static_cast<int>(arrivals.end() - stall);
+    const int ticks = static_cast<int>(std::lround((arrivals.back().time - stall->time) / Webcam::period)) + 1;
+    // The stall lasts as long as the lease, 1.35 s. A busy machine may cost the odd tick, but not every fourth.
+    ASSERT_GT(ticks, 30) << shown.toStdString();
+    EXPECT_GE(frames, ticks - ticks / 10) << frames << " frames over " << ticks << " ticks: " << shown.toStdString();
 }
 
 TEST_F(SendingHost, StoppingRemovesTheDeviceAndNobodyElseMayFeedIt)
 {
+    const ChildProcess consumer = startVideoConsumer(Webcam::uid);
+    ASSERT_FALSE(frameShowing(consumer, qRgb(200, 220, 240)).isNull());
     writeAll(host.input.get(), "stop\n");
+    QByteArray last;
+    while (const auto frame = readExactly(consumer.output.get(), Webcam::bytes, Deadline(5s)))
+        last = *frame;
+    EXPECT_EQ(AvatarFeed::image(last).pixel(640, 360), qRgb(0, 0, 0)) << "watchers are left with black";
     ASSERT_TRUE(waitUntil([] { return !hasVideoNode(Webcam::uid); }));
     EXPECT_FALSE(lines.contains("failed"));
 
