@@ -104,7 +104,10 @@ void CameraPipe::stop()
         return;
     ready_ = false;
     failed = nullptr;
+    // Nobody reads the link's output from now on, so what it still prints must fail at once instead of filling the
+    // pipe.
     outputWatch_.reset();
+    output_.close();
     lifetime_.revoke();
     if (!process_)
         return;

@@ -10,6 +10,7 @@
 #include <map>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace sollerin::windowAlert {
 namespace {
@@ -29,7 +30,26 @@ bool isViewable(Display* display, QWindow* window)
     return XGetWindowAttributes(display, window->winId(), &attributes) && attributes.map_state == IsViewable;
 }
 
-// A mapped window's state belongs to the window manager, which changes it when asked through the root window.
+// The window manager unmaps a minimised window but keeps managing it, and says so in its WM_STATE.
+bool isIconic(Display* display, QWindow* window)
+{
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, window->winId(), wmState, 0, 1, False, wmState, &type, &format,
+                                         &count, &remaining, &data) == Success;
+    const bool iconic =
+        read && type == wmState && format == 32 && count == 1 && reinterpret_cast<const long*>(data)[0] == IconicState;
+    if (data)
+        XFree(data);
+    return iconic;
+}
+
+// A managed window's state, shown or minimised, belongs to the window manager, which changes it when asked through the
+// root window.
 void mark(Display* display, QWindow* window, bool wanted)
 {
     XEvent event{};
@@ -51,7 +71,7 @@ int request(const QWidget* widget, std::chrono::milliseconds lasting)
 {
     QWindow* window = widget && widget->window() ? widget->window()->windowHandle() : nullptr;
     Display* const x11 = display();
-    if (!window || !x11 || !isViewable(x11, window))
+    if (!window || !x11 || !(isViewable(x11, window) || isIconic(x11, window)))
         return 0;
 
     const int token = ++lastToken;

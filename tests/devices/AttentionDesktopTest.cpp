@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <memory>
+#include <vector>
+
 // On a test desktop, whose window manager marks the windows that ask for the user.
 
 namespace sollerin {
@@ -26,17 +29,43 @@ public:
     }
 
     // Whether the window manager shows that it asks for the user.
-    bool asks() const
+    bool asks() const { return property("_NET_WM_STATE").contains("_NET_WM_STATE_DEMANDS_ATTENTION"); }
+    // Whether the window manager keeps the window minimised.
+    bool iconic() const { return property("WM_STATE").contains("window state: Iconic"); }
+
+    void minimise()
     {
-        const Command xprop{.executable = "/usr/bin/xprop",
-                            .arguments = {"-id", QString::number(winId()), "_NET_WM_STATE"},
-                            .environment = {{"PATH", qEnvironmentVariable("PATH")}}};
-        const auto run = runBounded(Command(xprop).grantDesktop(), {.timeout = 30s});
-        return run && run->output.contains("_NET_WM_STATE_DEMANDS_ATTENTION");
+        showMinimized();
+        EXPECT_TRUE(waitUntil([this] { return iconic(); }));
+    }
+    // Hidden, a minimised window leaves the window manager's care once it has seen the window go.
+    void withdraw()
+    {
+        hide();
+        EXPECT_TRUE(waitUntil([this] { return !iconic(); }));
     }
 
     QPushButton button{this};
+
+private:
+    QByteArray property(const char* name) const
+    {
+        const Command xprop{.executable = "/usr/bin/xprop",
+                            .arguments = {"-id", QString::number(winId()), name},
+                            .environment = {{"PATH", qEnvironmentVariable("PATH")}}};
+        const auto run = runBounded(Command(xprop).grantDesktop(), {.timeout = 30s});
+        return run ? run->output : QByteArray();
+    }
 };
+
+// The test desktop's window manager frees a window's frame without stopping the timer that flashes it while it asks
+// for the user, and that timer may then crash it. So a window that has asked stays managed to the end of the process,
+// when its flashing has long ended.
+BackgroundWindow& keptWindow()
+{
+    static auto* const kept = new std::vector<std::unique_ptr<BackgroundWindow>>;
+    return *kept->emplace_back(std::make_unique<BackgroundWindow>());
+}
 
 // The window manager takes requests in the order in which they were sent, so once a request for another window has
 // taken effect, every earlier one has too.
@@ -50,8 +79,8 @@ void settle(const BackgroundWindow& other)
 
 TEST(WindowAlert, AWindowAsksWhileAnyOfItsRequestsStands)
 {
-    BackgroundWindow window;
-    const BackgroundWindow other;
+    BackgroundWindow& window = keptWindow();
+    const BackgroundWindow& other = keptWindow();
     const int first = windowAlert::request(&window.button, 10min);
     const int second = windowAlert::request(&window.button, 10min);
     ASSERT_GT(first, 0);
@@ -71,14 +100,24 @@ TEST(WindowAlert, AWindowAsksWhileAnyOfItsRequestsStands)
     EXPECT_GT(windowAlert::request(&window.button, 1ms), 0);
     EXPECT_TRUE(waitUntil([&] { return !window.asks(); })) << "a request ends by itself";
 
-    window.hide();
-    EXPECT_EQ(windowAlert::request(&window.button, 10min), 0);
+    window.minimise();
+    const int minimised = windowAlert::request(&window.button, 10min);
+    ASSERT_GT(minimised, 0);
+    EXPECT_TRUE(waitUntil([&] { return window.asks(); })) << "the window manager still keeps a minimised window";
+    windowAlert::cancel(minimised);
+    settle(other);
+    EXPECT_FALSE(window.asks());
+
+    BackgroundWindow hidden;
+    hidden.minimise();
+    hidden.withdraw();
+    EXPECT_EQ(windowAlert::request(&hidden.button, 10min), 0);
 }
 
 TEST(HandoverAttention, WithdrawsItsWindowAlertWhenClearedOrWhenMotionIsReduced)
 {
-    BackgroundWindow window;
-    const BackgroundWindow other;
+    BackgroundWindow& window = keptWindow();
+    const BackgroundWindow& other = keptWindow();
     ASSERT_NE(QApplication::applicationState(), Qt::ApplicationActive);
     // An alert that ran out by itself before the window manager was asked would look withdrawn.
     HandoverAttention attention(10min);
@@ -87,12 +126,17 @@ TEST(HandoverAttention, WithdrawsItsWindowAlertWhenClearedOrWhenMotionIsReduced)
         {"reduce motion", [&] { attention.reduceMotionChanged(true); }},
     };
     int request = 0;
-    for (const auto& [name, withdraw] : withdrawals) {
-        attention.show(&window.button, QString::number(++request));
-        EXPECT_TRUE(waitUntil([&] { return window.asks(); })) << name;
-        withdraw();
-        settle(other);
-        EXPECT_FALSE(window.asks()) << name;
+    // In the background the application may well be minimised.
+    for (const bool minimised : {false, true}) {
+        if (minimised)
+            window.minimise();
+        for (const auto& [name, withdraw] : withdrawals) {
+            attention.show(&window.button, QString::number(++request));
+            EXPECT_TRUE(waitUntil([&] { return window.asks(); })) << name << ", minimised " << minimised;
+            withdraw();
+            settle(other);
+            EXPECT_FALSE(window.asks()) << name << ", minimised " << minimised;
+        }
     }
     EXPECT_TRUE(HandoverAttention::badgeShown()) << "reduced motion leaves the request shown";
     attention.clear();

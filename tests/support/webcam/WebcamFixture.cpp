@@ -26,20 +26,27 @@ QString installHost()
 {
     const QString built = Bundle::main().path();
     const QString app = folders::applications() + "/Sollerin.app";
+    installWebcamBundle(app, {{"SollerinCameraLink", built + "/Contents/MacOS/SollerinCameraLink"},
+                              {"Sollerin", built + "/../tools/camera_host"}});
+    return app;
+}
+
+} // namespace
+
+void installWebcamBundle(const QString& app, const std::map<QString, QString>& programs)
+{
+    const QString built = Bundle::main().path();
     const auto copy = [&](const QString& source, const QString& path) {
         QDir().mkpath(QFileInfo(app + path).path());
         std::filesystem::copy(source.toStdString(), (app + path).toStdString(),
                               std::filesystem::copy_options::recursive);
     };
-    for (const char* path :
-         {"/Contents/Info.plist", "/Contents/MacOS/SollerinCameraLink", "/Contents/Library/SystemExtensions"})
+    for (const char* path : {"/Contents/Info.plist", "/Contents/Library/SystemExtensions"})
         copy(built + path, path);
-    copy(built + "/../tools/camera_host", "/Contents/MacOS/Sollerin");
+    for (const auto& [name, source] : programs)
+        copy(source, "/Contents/MacOS/" + name);
     sealBundle(app, SigningKey::generate()).value();
-    return app;
 }
-
-} // namespace
 
 ChildProcess startCameraHost()
 {
