@@ -107,7 +107,19 @@ void LiveAvatarOutput::keepWatch()
 
 bool LiveAvatarOutput::live()
 {
-    if (const auto stop = server_ ? watch_->check(server_->hasConsumers(), uptime()) : std::nullopt)
+    if (!server_)
+        return false;
+    const double now = uptime();
+    const auto [arrivals, present] = server_->consumers();
+    // A receiver can come, take a frame and go between two looks. The watch is shown it as connected before it is
+    // shown that nobody is left, so that its leaving ends the output as well.
+    std::optional<OutputWatch::Stop> stop;
+    if (arrivals != arrivals_ && !present)
+        stop = watch_->check(true, now);
+    arrivals_ = arrivals;
+    if (!stop)
+        stop = watch_->check(present, now);
+    if (stop)
         end(*stop);
     return server_ != nullptr;
 }

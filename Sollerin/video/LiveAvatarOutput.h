@@ -51,6 +51,8 @@ private:
     std::optional<OutputWatch> watch_;
     std::unique_ptr<VideoSource> server_;
     FileDescriptor lock_;
+    // Receivers that the watch has been told of.
+    std::uint64_t arrivals_ = 0;
     bool closed_ = false;
     std::optional<QString> stoppedBecause_;
     std::optional<StopCause> stoppedBy_;

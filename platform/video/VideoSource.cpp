@@ -72,6 +72,8 @@ struct VideoSource::Stream {
     pw_stream* handle = nullptr;
     spa_hook listener{};
     std::atomic<pw_stream_state> state = PW_STREAM_STATE_CONNECTING;
+    // Counted after the state is set, so that a count that includes an arrival never comes with the state before it.
+    std::atomic<std::uint64_t> arrivals = 0;
     std::uint64_t sequence = 0;
 
     ~Stream()
@@ -175,9 +177,12 @@ struct VideoSource::Stream {
         }
     }
 
-    static void stateChanged(void* self, pw_stream_state, pw_stream_state state, const char*)
+    static void stateChanged(void* self, pw_stream_state old, pw_stream_state state, const char*)
     {
-        static_cast<Stream*>(self)->state = state;
+        auto& stream = *static_cast<Stream*>(self);
+        stream.state = state;
+        if (state == PW_STREAM_STATE_STREAMING && old != PW_STREAM_STATE_STREAMING)
+            ++stream.arrivals;
     }
 
     static void parameterChanged(void* self, uint32_t id, const spa_pod* value)
@@ -222,6 +227,13 @@ bool VideoSource::isAlive() const
 bool VideoSource::hasConsumers() const
 {
     return isAlive() && stream_->state == PW_STREAM_STATE_STREAMING;
+}
+
+VideoSource::Consumers VideoSource::consumers() const
+{
+    // The count is read first: an arrival after it shows as a consumer that is present, never as one that left.
+    const std::uint64_t arrivals = stream_->arrivals;
+    return {arrivals, hasConsumers()};
 }
 
 bool VideoSource::publish(QByteArrayView pixels, std::uint64_t uptimeNanoseconds)

@@ -38,6 +38,13 @@ public:
     bool isAlive() const;
     // Whether any program is taking frames.
     bool hasConsumers() const;
+    // How many times programs began taking frames, and whether one still does. A program that came and went between
+    // two looks is counted all the same, even when it took a frame on the way.
+    struct Consumers {
+        std::uint64_t arrivals;
+        bool present;
+    };
+    Consumers consumers() const;
     // Copies one whole frame, top row first, to the consumers; one that is behind misses it. False once the server is
     // gone.
     bool publish(QByteArrayView pixels, std::uint64_t uptimeNanoseconds);

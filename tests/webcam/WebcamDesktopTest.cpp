@@ -5,6 +5,7 @@
 #include "platform/core/Folders.h"
 #include "platform/core/Pipes.h"
 #include "platform/core/UnixSocket.h"
+#include "platform/video/VideoSource.h"
 #include "tests/support/main/Testing.h"
 #include "tests/support/webcam/WebcamFixture.h"
 #include "webcam_shared/SinkStream.h"
@@ -177,4 +178,25 @@ TEST(LiveAvatarOutput, IsExclusiveAndEndsWhenItsReceiverLeaves)
     EXPECT_TRUE(waitUntil([&] { return failures > 0; }));
     EXPECT_EQ(output.stopCause(), LiveAvatarOutput::StopCause::receiver);
     EXPECT_TRUE(LiveAvatarOutput().start());
+}
+
+// A receiver may come, take a frame and go between two looks; the output learns of it from this count.
+TEST(VideoSource, CountsAConsumerThatCameAndWentWhileNobodyLooked)
+{
+    const QString node = "com.quorvanestudio.sollerin.test-source";
+    const auto source =
+        VideoSource::create({node, "Test Source", {Webcam::width, Webcam::height}, Webcam::framesPerSecond, {}});
+    ASSERT_TRUE(source);
+    {
+        const ChildProcess consumer = startVideoConsumer(node, {.lastPixelOnly = true});
+        const QByteArray white(Webcam::bytes, '\xff');
+        bool took = false;
+        for (const Deadline deadline(60s); !took && !deadline.hasPassed();) {
+            ASSERT_TRUE(source->publish(white, uptimeNanoseconds()));
+            took = readExactly(consumer.output.get(), 4, Deadline(Seconds(Webcam::period))).has_value();
+        }
+        ASSERT_TRUE(took);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !source->consumers().present; }));
+    EXPECT_EQ(source->consumers().arrivals, 1u);
 }
