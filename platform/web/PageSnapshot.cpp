@@ -51,11 +51,15 @@ void PageSnapshot::look()
     if (picture.isNull())
         return finish({});
     const bool marked = picture.pixel(picture.rect().center()) == markColor;
-    if (marked && !std::exchange(markSeen_, true))
+    if (marked) {
+        // The engine can drop a zoom that comes while it still settles the page, so it is asked again until the page
+        // shows it.
+        markSeen_ = true;
         page_.setZoom(zoom_);
-    else if (!marked && markSeen_)
+    } else if (markSeen_) {
         finish(picture.convertToFormat(QImage::Format_RGB32)
                    .scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
 }
 
 void PageSnapshot::finish(const QImage& picture)
